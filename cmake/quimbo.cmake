@@ -1,0 +1,13 @@
+# quimbo_test(NAME SOURCES... LIBS ... [LABELS ...])
+# One GoogleTest executable registered with CTest. Label "engine" marks tests that also run in the
+# thread-checked build; "ui" marks tests that need Qt's offscreen platform.
+function(quimbo_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${T_LABELS}"
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy;QUIMBO_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data")
+endfunction()
