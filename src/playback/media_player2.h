@@ -1,0 +1,60 @@
+// CMediaPlayer2: the media player component as the rest of the program sees it. One property or
+// method per operation, with the names and value ranges the callers rely on. Two instances
+// exist: mediaPlayer, which plays, and durationProbe, which only measures.
+//
+// Threading: every member is called on the UI thread, and the events arrive there too (posted by
+// the engine, stamped with the file they belong to, so an event of an earlier file is dropped).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace quimbo {
+
+class CMediaPlayer2 {
+ public:
+  // PlayState values. kPlayStateNone: no file open, or the last open failed.
+  static constexpr int32_t kStopped = 0;
+  static constexpr int32_t kPaused = 1;
+  static constexpr int32_t kPlaying = 2;
+  static constexpr int32_t kPlayStateNone = 8;
+
+  CMediaPlayer2();
+  ~CMediaPlayer2();
+  CMediaPlayer2(const CMediaPlayer2&) = delete;
+  CMediaPlayer2& operator=(const CMediaPlayer2&) = delete;
+
+  // Opens the file before returning: Duration and ImageSourceWidth are valid afterwards and,
+  // with AutoStart, the file is already playing.
+  void SetFileName(const std::string& path);
+  double GetCurrentPosition();          // seconds heard so far
+  void SetCurrentPosition(double seconds);
+  double GetDuration();                 // seconds; 0 when nothing could be measured
+  int32_t GetImageSourceWidth();        // 0 when the file has no picture
+  void SetAutoStart(bool on);
+  void SetShowControls(bool on);
+  void SetSendWarningEvents(bool on);
+  void SetSendErrorEvents(bool on);
+  int32_t GetPlayState();
+  int32_t GetVolume();                  // hundredths of a decibel, -10000 to 0
+  void SetVolume(int32_t volume);
+  bool GetMute();
+  void SetMute(bool mute);
+  void Play();
+  void Pause();
+  void Stop();
+  // Moves a tenth of the duration: forward for 0, backward otherwise.
+  void StepPosition(int16_t backward);
+
+  // Events, on the UI thread.
+  std::function<void(int32_t result)> onEndOfStream;
+  std::function<void(int32_t oldState, int32_t newState)> onPlayStateChange;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace quimbo
