@@ -13,6 +13,13 @@
 
 namespace quimbo {
 
+namespace card {
+class SoundCard;
+}
+namespace media {
+struct VideoFrame;
+}
+
 class CMediaPlayer2 {
  public:
   // PlayState values. kPlayStateNone: no file open, or the last open failed.
@@ -21,7 +28,10 @@ class CMediaPlayer2 {
   static constexpr int32_t kPlaying = 2;
   static constexpr int32_t kPlayStateNone = 8;
 
+  // Plays through the program-wide sound card, made at the first play.
   CMediaPlayer2();
+  // Plays through `card` (tests give a card with a null device).
+  explicit CMediaPlayer2(std::shared_ptr<card::SoundCard> card);
   ~CMediaPlayer2();
   CMediaPlayer2(const CMediaPlayer2&) = delete;
   CMediaPlayer2& operator=(const CMediaPlayer2&) = delete;
@@ -48,7 +58,10 @@ class CMediaPlayer2 {
   // Moves a tenth of the duration: forward for 0, backward otherwise.
   void StepPosition(int16_t backward);
 
-  // Events, on the UI thread.
+  // The picture due now, for the picture window; true when `frame` was replaced by a newer one.
+  bool CurrentVideoFrame(media::VideoFrame& frame);
+
+  // Events, on the UI thread (posted through the Qt application's event loop).
   std::function<void(int32_t result)> onEndOfStream;
   std::function<void(int32_t oldState, int32_t newState)> onPlayStateChange;
 

@@ -1,0 +1,100 @@
+// The software sound card: mixes its lines into one stereo float output at a fixed rate and
+// plays it through an OutputBackend. Today it has one line, wave-out, made of a few voices that
+// media players feed; the effects chain sits after the mix.
+//
+// The device opens lazily, when a voice first starts running. With no device, or after the
+// device is lost, the card runs on its own clock: it renders at real-time pace and throws the
+// sound away, so positions advance and streams end as if heard; now and then it tries the
+// device again and goes back to it when it works.
+//
+// Threading: public methods may be called from any thread. A service thread owns the backend
+// (open, close, loss checks) and renders while the card runs on its own clock; otherwise the
+// backend's thread renders. Render never blocks, locks, allocates or logs.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/card/dsp_chain.h"
+#include "platform/card/output_backend.h"
+#include "platform/card/wave_out_voice.h"
+
+namespace quimbo::card {
+
+struct CardOptions {
+  // How long to wait before trying a missing or lost device again.
+  std::chrono::milliseconds retryInterval{2000};
+  // Block length of the card's own clock.
+  int clockBlockFrames = 480;
+  // Ring length of each wave-out voice (rounded up to a power of two).
+  int voiceCapacityFrames = 32768;
+};
+
+class SoundCard : public AudioSink {
+ public:
+  static constexpr int kChannels = 2;
+  static constexpr int kVoices = 4;
+
+  explicit SoundCard(std::unique_ptr<OutputBackend> backend, CardOptions options = {});
+  ~SoundCard() override;
+  SoundCard(const SoundCard&) = delete;
+  SoundCard& operator=(const SoundCard&) = delete;
+
+  // The program-wide card, made on first call. Its backend is SDL2 unless QUIMBO_AUDIO_BACKEND
+  // says "null" (a real-time null device) or "null-unpaced" (consumes as fast as it is fed,
+  // for measuring decoding speed).
+  static std::shared_ptr<SoundCard> Shared();
+
+  int Rate() const { return rate_; }
+  bool Unpaced() const { return unpaced_; }
+  // A free voice of the wave-out line, or nullptr when all are taken. Give it back with
+  // ReleaseVoice; it is not running and has gain 1.
+  WaveOutVoice* AcquireVoice();
+  void ReleaseVoice(WaveOutVoice* voice);
+  // Starts or stops consuming a voice; starting opens the device if it is not yet open.
+  void SetVoiceRunning(WaveOutVoice* voice, bool on);
+
+  // What the card is doing, for tests and diagnostics.
+  enum class Mode { kIdle, kDevice, kOwnClock };
+  Mode CurrentMode() const { return mode_.load(std::memory_order_acquire); }
+  // Number of successful device opens so far.
+  int DeviceOpens() const { return deviceOpens_.load(std::memory_order_acquire); }
+
+  // AudioSink.
+  void Render(float* out, int frames, int64_t latencyFrames) noexcept override;
+  bool HasAudioReady() const noexcept override;
+
+  DspChain& Dsp() { return dsp_; }
+
+ private:
+  void Service();
+  bool AnyRunning() const;
+
+  std::unique_ptr<OutputBackend> backend_;
+  const CardOptions options_;
+  int rate_ = 48000;
+  bool unpaced_ = false;
+  DspChain dsp_;
+
+  std::array<std::unique_ptr<WaveOutVoice>, kVoices> voices_;
+  std::array<std::atomic<bool>, kVoices> inUse_{};
+
+  std::atomic<Mode> mode_{Mode::kIdle};
+  std::atomic<int> deviceOpens_{0};
+
+  std::mutex mu_;                // guards quit_ and kicked_
+  std::condition_variable wake_;
+  bool quit_ = false;
+  bool kicked_ = false;
+  std::vector<float> clockBuffer_;  // service thread only
+  std::thread service_;
+};
+
+}  // namespace quimbo::card

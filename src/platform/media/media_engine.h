@@ -1,0 +1,119 @@
+// The media engine: opens a file with FFmpeg, decodes and resamples its sound into a wave-out
+// voice of the sound card, scales its pictures for the 130 x 111 picture window, and reports
+// end of stream and play-state changes through a poster.
+//
+// Threading: every public method is called from one owner thread (the UI thread). A decoder
+// thread, started at the first play of an opened file, reads, decodes and feeds the card; it
+// touches the card voice (SPSC ring and atomics), the video queue (its own mutex) and the
+// command block (mu_). The poster is called from the decoder thread and from the owner thread;
+// each event carries the serial of the play it belongs to, and the receiver drops events whose
+// serial is not Serial() any more.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quimbo::card {
+class SoundCard;
+}
+
+namespace quimbo::media {
+
+// Play states, as the player component reports them.
+constexpr int32_t kStateStopped = 0;
+constexpr int32_t kStatePaused = 1;
+constexpr int32_t kStatePlaying = 2;
+constexpr int32_t kStateNothingOpen = 8;  // no file open, or the last open failed
+
+struct EngineEvent {
+  enum class Kind { kEndOfStream, kPlayStateChange };
+  Kind kind = Kind::kEndOfStream;
+  uint64_t serial = 0;
+  int32_t oldState = 0;  // kPlayStateChange only
+  int32_t newState = 0;
+};
+// Must be quick and thread-safe; typically it queues the event for the owner thread.
+using EventPoster = std::function<void(const EngineEvent&)>;
+
+// One picture for the picture window: 0xffRRGGBB pixels, row by row, letterboxed.
+struct VideoFrame {
+  static constexpr int kWidth = 130;
+  static constexpr int kHeight = 111;
+  std::vector<uint32_t> pixels;  // kWidth * kHeight once filled
+  uint64_t sequence = 0;         // grows with every new picture of an engine
+};
+
+// The fast measuring path: opens the file, reads the length the container states (decoding
+// headers only when it states none) and closes it. 0 when the file cannot be opened or has no
+// known length.
+double ProbeDuration(const std::string& path);
+
+class MediaEngine {
+ public:
+  // `card` null: the program-wide card, taken at the first play.
+  explicit MediaEngine(EventPoster poster, std::shared_ptr<card::SoundCard> card = nullptr);
+  ~MediaEngine();
+  MediaEngine(const MediaEngine&) = delete;
+  MediaEngine& operator=(const MediaEngine&) = delete;
+
+  // With autoStart false, Open only reads the file's length and picture size: no decoder thread,
+  // no card, no sound until Play.
+  void SetAutoStart(bool on) { autoStart_ = on; }
+  bool AutoStart() const { return autoStart_; }
+
+  // Closes the current file and opens `path` before returning. False when it is not playable
+  // media; the state is then kStateNothingOpen and Duration 0.
+  bool Open(const std::string& path);
+  void Close();
+
+  void Play();
+  void Pause();
+  // Stops and keeps the position; no end of stream follows.
+  void Stop();
+
+  // Seconds heard so far.
+  double Position() const;
+  // Moves what is heard to `seconds` (clamped to 0..Duration), in every state.
+  void Seek(double seconds);
+  double Duration() const { return duration_; }
+  int32_t ImageSourceWidth() const { return imageWidth_; }
+  int32_t ImageSourceHeight() const { return imageHeight_; }
+  int32_t State() const { return state_.load(std::memory_order_acquire); }
+  uint64_t Serial() const { return serial_.load(std::memory_order_acquire); }
+
+  // Hundredths of a decibel, -10000 (silent) to 0; kept across files.
+  void SetVolume(int32_t volume);
+  int32_t Volume() const { return volume_; }
+  void SetMute(bool on);
+  bool Mute() const { return mute_; }
+
+  // The picture due now at the sound clock. Fills `frame` and returns true when it differs
+  // from the one `frame` holds (by sequence).
+  bool CurrentVideoFrame(VideoFrame& frame);
+
+ private:
+  struct File;     // the open file: demuxer, decoders, converters (decoder thread once started)
+  struct Shared;   // state shared with the decoder thread
+  void SetState(int32_t state);
+  void StartDecoder();
+  void ApplyGain();
+
+  EventPoster poster_;
+  std::shared_ptr<card::SoundCard> card_;
+  std::unique_ptr<File> file_;
+  std::shared_ptr<Shared> shared_;
+  bool autoStart_ = true;
+  double duration_ = 0;
+  int32_t imageWidth_ = 0;
+  int32_t imageHeight_ = 0;
+  int32_t volume_ = 0;
+  bool mute_ = false;
+  std::atomic<int32_t> state_{kStateNothingOpen};
+  std::atomic<uint64_t> serial_{0};
+};
+
+}  // namespace quimbo::media
