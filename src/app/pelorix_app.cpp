@@ -1,0 +1,43 @@
+#include "app/pelorix_app.h"
+
+#include <QFileInfo>
+#include <QIcon>
+
+#include <cstdio>
+
+#include "face/layout.h"
+#include "platform/resources/resource_module.h"
+
+namespace quimbo {
+
+CPelorixApp::~CPelorixApp() { delete frame.data(); }
+
+bool CPelorixApp::InitInstance(const Options& options) {
+  // The command line names at most a document; the document holds nothing, so any readable
+  // file opens it, and one that cannot be read ends the start-up.
+  for (const QString& argument : options.arguments) {
+    if (argument.startsWith(QLatin1Char('-'))) continue;
+    if (!QFileInfo(argument).isReadable() || !QFileInfo(argument).isFile()) {
+      std::fprintf(stderr, "Quimbo: cannot open %s\n", qPrintable(argument));
+      return false;
+    }
+  }
+
+  // The document template: document, frame and view together.
+  doc = std::make_unique<CPelorixDoc>();
+  if (!doc->OnNewDocument()) return false;
+  frame = new CMainFrame();
+  const ResourceModule own = ResourceModule::Program();
+  frame->setWindowTitle(own.String(kStringTitle).section(QLatin1Char('\n'), 0, 0));
+  if (const QString icon = own.Root() + QStringLiteral("/icon.png"); QFileInfo::exists(icon)) {
+    frame->setWindowIcon(QIcon(icon));
+  }
+  view = new CPelorixView(frame, options.callLog);
+  view->OnInitialUpdate();
+
+  frame->show();
+  frame->update();
+  return true;
+}
+
+}  // namespace quimbo

@@ -1,0 +1,47 @@
+#include "face/face_button.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "face/skin_atlas.h"
+
+namespace quimbo {
+
+std::array<CFaceButton*, kButtonCount> faceButtons{};
+
+CFaceButton::CFaceButton(const ButtonRow& row, QWidget* parent, CommandTarget target)
+    : QAbstractButton(parent), row_(row), target_(std::move(target)) {
+  setGeometry(row.x, row.y, row.w, row.h);
+  setFocusPolicy(Qt::NoFocus);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  // What the button does not take stays with it, as with a window of its own.
+  setAttribute(Qt::WA_NoMousePropagation);
+  connect(this, &QAbstractButton::clicked, this, [this] {
+    if (target_) target_(CommandWord(uint32_t(row_.id), kNotifyClicked));
+  });
+}
+
+QImage CFaceButton::CurrentImage() const {
+  const SkinAtlas atlas = LoadAtlas(skinFile, buttonResourceModule);
+  const QRect source = isDown() ? QRect(row_.atlasX, row_.atlasY, row_.w, row_.h) : QRect(row_.x, row_.y, row_.w, row_.h);
+  return atlas.copy(source);
+}
+
+void CFaceButton::paintEvent(QPaintEvent*) {
+  const SkinAtlas atlas = LoadAtlas(skinFile, buttonResourceModule);
+  const QRect source = isDown() ? QRect(row_.atlasX, row_.atlasY, row_.w, row_.h) : QRect(row_.x, row_.y, row_.w, row_.h);
+  QPainter p(this);
+  p.setCompositionMode(QPainter::CompositionMode_Source);
+  p.drawImage(QPoint(0, 0), atlas, source);
+}
+
+void CFaceButton::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) {
+    QAbstractButton::mouseDoubleClickEvent(event);
+    return;
+  }
+  event->accept();
+  if (target_) target_(CommandWord(uint32_t(row_.id), kNotifyDoubleClicked));
+}
+
+}  // namespace quimbo

@@ -1,0 +1,47 @@
+// CFaceButton: one of the 26 push buttons of the face, drawn from the skin atlas. While it is held
+// down with the pointer on it, it shows its pressed image from the sprite bands; otherwise the
+// unpressed image, which is its own rectangle of the face band. A click (press and release on the
+// button) sends its command word (id, notification 0) to the command target. The second press of
+// a quick double-click is no press: it sends the double-click notification word instead, which
+// no command case takes.
+#pragma once
+
+#include <QAbstractButton>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "face/layout.h"
+
+namespace quimbo {
+
+constexpr uint32_t kNotifyClicked = 0;
+constexpr uint32_t kNotifyDoubleClicked = 5;
+
+constexpr uint32_t CommandWord(uint32_t id, uint32_t notification) { return (notification << 16) | (id & 0xFFFF); }
+
+class CFaceButton : public QAbstractButton {
+ public:
+  using CommandTarget = std::function<void(uint32_t word)>;
+
+  CFaceButton(const ButtonRow& row, QWidget* parent, CommandTarget target);
+
+  const ButtonRow& Row() const { return row_; }
+  // The image the button shows now, as copied from the current atlas.
+  QImage CurrentImage() const;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  QSize sizeHint() const override { return {row_.w, row_.h}; }
+
+ private:
+  ButtonRow row_;
+  CommandTarget target_;
+};
+
+// The program-wide array of the face buttons; entry i holds the button with id 1000 + i.
+extern std::array<CFaceButton*, kButtonCount> faceButtons;
+
+}  // namespace quimbo

@@ -1,0 +1,61 @@
+// Pointer routing on the bare face: presses are tested against the five hot zones in index order
+// and handed to the zone's operation; moves go to the drag operation of the current dragMode; a
+// release ends every drag. A press that no zone takes belongs to the window move. Plain logic,
+// no widgets: the view feeds it the points of its own pointer events.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "face/layout.h"
+
+namespace quimbo {
+
+// dragMode values: which thumb the pointer drags.
+constexpr int32_t kDragNone = -1;
+constexpr int32_t kDragSeek = 0;
+constexpr int32_t kDragVolume = 1;
+constexpr int32_t kDragKey = 2;
+constexpr int32_t kDragScrollbar = 3;
+
+// The operations of the zones' owners, with the pointer position in view pixels.
+class ZoneOperations {
+ public:
+  virtual ~ZoneOperations() = default;
+  virtual void SeekZoneClick(int x, int y) = 0;
+  virtual void VolumeZoneClick(int x, int y) = 0;
+  virtual void KeyZoneClick(int x, int y) = 0;
+  virtual void ScrollbarZoneClick(int x, int y) = 0;
+  virtual void PlaylistZoneClick(int x, int y) = 0;
+  virtual void PlaylistZoneDoubleClick(int x, int y) = 0;
+  virtual void SeekDrag(int x, int y) = 0;
+  virtual void SeekRelease(int x, int y) = 0;
+  virtual void VolumeDragMove(int x, int y) = 0;
+  virtual void KeyDragMove(int x, int y) = 0;
+  virtual void ScrollbarDragMove(int x, int y) = 0;
+};
+
+// Index of the first zone holding (x, y), or -1.
+int HitTestZones(const std::array<HotZone, kHotZoneCount>& zones, int x, int y);
+
+class PointerRouter {
+ public:
+  PointerRouter(ZoneOperations& ops, const std::array<HotZone, kHotZoneCount>& zones, int32_t& dragMode,
+                const bool& mixerReady)
+      : ops_(ops), zones_(zones), dragMode_(dragMode), mixerReady_(mixerReady) {}
+
+  // True when a zone took the press (the key zone takes it even while it does nothing); false
+  // when the press is on the bare face and moves the window.
+  bool Press(int x, int y);
+  void Move(int x, int y);
+  void Release(int x, int y);
+  void DoubleClick(int x, int y);
+
+ private:
+  ZoneOperations& ops_;
+  const std::array<HotZone, kHotZoneCount>& zones_;
+  int32_t& dragMode_;
+  const bool& mixerReady_;
+};
+
+}  // namespace quimbo

@@ -1,0 +1,34 @@
+// The skin atlas: the one bitmap every picture of the face is copied from (see layout.h for its
+// band map). LoadAtlas always answers with a 300 × 520 RGB32 image, whatever the source holds:
+//   - a skin file of another size is placed at (0, 0) and cropped, and where it has no pixels the
+//     built-in atlas shows through; its colour depth is converted;
+//   - a skin file that cannot be read (missing, not a bitmap, truncated) gives the built-in atlas;
+//   - a module without bitmap 132 gives the program's own atlas, and with none of that either the
+//     atlas is black.
+// So no painter ever reads outside the atlas's pixels.
+//
+// Loading is cached under the source: a module's bitmap by module, a skin file by its path, size,
+// modification and change times and inode, so a file replaced on disk shows at the next pass.
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+#include "face/layout.h"
+#include "platform/resources/resource_module.h"
+
+namespace quimbo {
+
+using SkinAtlas = QImage;
+
+// The program-wide skin: the chosen skin file (empty: the atlas of the resource module) and the
+// copy of resourceModule that the face buttons draw from.
+extern QString skinFile;
+extern ResourceModule buttonResourceModule;
+
+SkinAtlas LoadAtlas(const QString& skinFile, const ResourceModule& module);
+
+// Forgets every cached atlas (benchmarks use it to time a cold load).
+void ClearAtlasCache();
+
+}  // namespace quimbo

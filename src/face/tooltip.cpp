@@ -1,0 +1,51 @@
+#include "face/tooltip.h"
+
+#include <QHelpEvent>
+#include <QToolTip>
+
+#include <algorithm>
+
+namespace quimbo {
+
+void CToolTipControl::AddTool(QWidget* window, int toolId, QRect rect, int textId, const ResourceModule& module) {
+  if (!window) return;
+  const bool watched = std::any_of(tools_.begin(), tools_.end(), [&](const Tool& t) { return t.window == window; });
+  tools_.push_back(Tool{window, toolId, rect, textId, module});
+  if (!watched) window->installEventFilter(this);
+}
+
+void CToolTipControl::SetToolModule(QWidget* window, int toolId, const ResourceModule& module) {
+  for (Tool& t : tools_) {
+    if (t.window == window && t.toolId == toolId) t.module = module;
+  }
+}
+
+const CToolTipControl::Tool* CToolTipControl::ToolAt(const QWidget* window, QPoint point) const {
+  for (const Tool& t : tools_) {
+    if (t.window == window && t.rect.contains(point)) return &t;
+  }
+  return nullptr;
+}
+
+QString CToolTipControl::TextAt(const QWidget* window, QPoint point) const {
+  if (!active_) return {};
+  const Tool* tool = ToolAt(window, point);
+  return tool ? tool->module.String(tool->textId) : QString();
+}
+
+bool CToolTipControl::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::ToolTip || !watched->isWidgetType()) return false;
+  auto* window = static_cast<QWidget*>(watched);
+  auto* help = static_cast<QHelpEvent*>(event);
+  const Tool* tool = active_ ? ToolAt(window, help->pos()) : nullptr;
+  const QString text = tool ? tool->module.String(tool->textId) : QString();
+  if (text.isEmpty()) {
+    QToolTip::hideText();
+    event->ignore();
+  } else {
+    QToolTip::showText(help->globalPos(), text, window, tool->rect);
+  }
+  return true;
+}
+
+}  // namespace quimbo
