@@ -1,0 +1,145 @@
+// quimbo_bench_util: the media benchmarks' helpers that need no part of Quimbo.
+//
+//   gen-playback DIR   one minute of 192 kbit/s stereo MP3: DIR/minute.mp3
+//   gen-measure DIR N  N distinct short 192 kbit/s MP3 files, DIR/short_NNNN.mp3, and
+//                      DIR/durations.txt with the length of each ("name seconds" lines)
+//   gen-decode DIR     five minutes of 192 kbit/s stereo MP3: DIR/long.mp3
+//   run [--quiet] CMD ARGS...
+//                      runs CMD and prints its wall-clock and CPU time (user + system, from the
+//                      kernel's accounting of the child) as "wall_s=W cpu_s=C status=S"
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "test_media.h"
+
+namespace gen = quimbo::testmedia;
+
+namespace {
+
+// Something like music for the encoder: two steady tones a fifth apart, a slow sweep and a beat,
+// different on the two sides, faded in and out.
+gen::Audio MusicLike(double seconds, double baseHz) {
+  const gen::Audio a = gen::StereoSine(baseHz, 0.3, baseHz * 1.5, 0.3, seconds);
+  const gen::Audio sweep = gen::Chirp(200, 3000, 0.15, seconds, 44100, 1);
+  gen::Audio out = a;
+  for (size_t f = 0; f < out.Frames(); ++f) {
+    const double beat = (f / 11025) % 2 ? 1.0 : 0.6;  // four steps a second
+    out.samples[2 * f] = static_cast<float>((out.samples[2 * f] + sweep.samples[f]) * beat);
+    out.samples[2 * f + 1] = static_cast<float>((out.samples[2 * f + 1] - sweep.samples[f]) * beat);
+  }
+  return gen::FadeEdges(out, 0.05);
+}
+
+int GenMeasure(const std::string& dir, int count) {
+  std::filesystem::create_directories(dir);
+  std::vector<double> lengths(static_cast<size_t>(count));
+  std::atomic<int> next{0};
+  std::atomic<bool> failed{false};
+  auto worker = [&] {
+    for (int i; (i = next.fetch_add(1)) < count && !failed;) {
+      char name[64];
+      std::snprintf(name, sizeof name, "short_%04d.mp3", i);
+      const double seconds = 1.0 + (i % 25) * 0.08;  // 1.0 to 2.92 s
+      try {
+        gen::WriteAudio(dir + "/" + name, MusicLike(seconds, 200.0 + i), gen::AudioFormat::kMp3, 192000);
+        lengths[static_cast<size_t>(i)] = seconds;
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: %s\n", name, e.what());
+        failed = true;
+      }
+    }
+  };
+  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 6u);
+  std::vector<std::thread> pool;
+  for (unsigned t = 0; t < threads; ++t) pool.emplace_back(worker);
+  for (auto& t : pool) t.join();
+  if (failed) return 1;
+  std::ofstream list(dir + "/durations.txt");
+  for (int i = 0; i < count; ++i) {
+    char line[96];
+    std::snprintf(line, sizeof line, "short_%04d.mp3 %.6f\n", i, lengths[static_cast<size_t>(i)]);
+    list << line;
+  }
+  return list ? 0 : 1;
+}
+
+int Run(int argc, char** argv) {
+  bool quiet = false;
+  int first = 0;
+  if (first < argc && std::strcmp(argv[first], "--quiet") == 0) quiet = true, ++first;
+  if (first >= argc) {
+    std::fprintf(stderr, "run: no command\n");
+    return 2;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid < 0) {
+    std::perror("fork");
+    return 2;
+  }
+  if (pid == 0) {
+    if (quiet) {
+      const int null = open("/dev/null", O_WRONLY);
+      if (null >= 0) {
+        dup2(null, 1);
+        dup2(null, 2);
+      }
+    }
+    execvp(argv[first], argv + first);
+    std::perror(argv[first]);
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) < 0) {
+    std::perror("wait4");
+    return 2;
+  }
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const auto secs = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  std::printf("wall_s=%.4f cpu_s=%.4f user_s=%.4f sys_s=%.4f status=%d\n", wall,
+              secs(usage.ru_utime) + secs(usage.ru_stime), secs(usage.ru_utime), secs(usage.ru_stime), code);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string cmd = argc > 1 ? argv[1] : "";
+  try {
+    if (cmd == "gen-playback" && argc == 3) {
+      gen::WriteAudio(std::string(argv[2]) + "/minute.mp3", MusicLike(60.0, 220.0), gen::AudioFormat::kMp3, 192000);
+      return 0;
+    }
+    if (cmd == "gen-decode" && argc == 3) {
+      gen::WriteAudio(std::string(argv[2]) + "/long.mp3", MusicLike(300.0, 220.0), gen::AudioFormat::kMp3, 192000);
+      return 0;
+    }
+    if (cmd == "gen-measure" && argc == 4) return GenMeasure(argv[2], std::atoi(argv[3]));
+    if (cmd == "run") return Run(argc - 2, argv + 2);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: %s\n", cmd.c_str(), e.what());
+    return 1;
+  }
+  std::fprintf(stderr,
+               "usage: quimbo_bench_util gen-playback DIR | gen-measure DIR N | gen-decode DIR | "
+               "run [--quiet] CMD ARGS...\n");
+  return 2;
+}
