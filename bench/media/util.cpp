@@ -123,6 +123,7 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   const std::string cmd = argc > 1 ? argv[1] : "";
+  gen::QuietFfmpegLog();
   try {
     if (cmd == "gen-playback" && argc == 3) {
       gen::WriteAudio(std::string(argv[2]) + "/minute.mp3", MusicLike(60.0, 220.0), gen::AudioFormat::kMp3, 192000);
