@@ -1,0 +1,48 @@
+// Draws a complete skin atlas (face band and sprite bands, per the band map of src/face/layout.h)
+// and the program icon, from code. One Theme is one look; every look has the same geometry.
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+namespace atlasgen {
+
+enum class Surface { Brushed, Wood, Matte };
+
+struct Theme {
+  QString name;  // also the skin file's title
+  Surface surface;
+  uint32_t seed;
+  QColor faceBase, faceDark;  // surface colours (Wood uses both; the others vary around faceBase)
+  int grain;                  // surface texture strength
+  QColor ink, inkShadow;      // printed legends; inkShadow.alpha() == 0 means none
+  QColor wellDark, rimLight;  // recessed frames around displays and grooves
+  QColor glass, glassScan;    // display background, even and odd rows
+  QColor lit, dim;            // display segments and labels, legends
+  QColor recLit;              // the recorder's digits
+  QColor btnTop, btnBottom, btnEdge, btnHighlight, btnPressedTop, btnPressedBottom;
+  QColor icon, iconPressed, accent;
+  QColor grooveTop, grooveBottom, grooveSlot;
+  QColor note, noteHeld;
+  QColor knobTop, knobBottom, knobEdge, knobMark;
+  QColor logo;
+  QColor fill;  // rows of the atlas that are never read
+};
+
+// The looks we ship: the first is the built-in atlas, the others are the extra skins.
+const std::vector<Theme>& Themes();
+const Theme* FindTheme(const QString& name);
+
+// A 300 × 520 RGB image laid out per the band map.
+QImage PaintAtlas(const Theme& theme);
+
+// The program icon, size × size with alpha.
+QImage PaintIcon(int size);
+
+// Writes `image` as an uncompressed bottom-up BMP with 24 bits per pixel.
+bool WriteBmp24(const QImage& image, const QString& path, QString* error);
+
+}  // namespace atlasgen
