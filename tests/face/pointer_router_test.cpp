@@ -1,0 +1,114 @@
+#include "face/pointer_router.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quimbo {
+namespace {
+
+TEST(HotZones, EdgesAreLeftTopInclusiveAndTheZonesNeverOverlap) {
+  const std::pair<std::pair<int, int>, int> cases[] = {
+      {{290, 140}, -1}, {{289, 148}, 0}, {{10, 132}, 0},  {{9, 140}, -1},   {{100, 149}, -1},
+      {{150, 160}, 3},  {{140, 200}, -1}, {{139, 200}, 4}, {{10, 160}, 4},   {{159, 229}, 3},
+      {{160, 200}, -1}, {{150, 10}, 1},  {{150, 60}, -1}, {{155, 65}, -1},  {{155, 70}, 2},
+      {{155, 119}, 2},  {{155, 120}, -1}, {{5, 5}, -1},
+  };
+  for (const auto& [point, zone] : cases) {
+    EXPECT_EQ(HitTestZones(kHotZones, point.first, point.second), zone) << point.first << "," << point.second;
+  }
+  for (int y = -1; y <= kFaceHeight; ++y) {
+    for (int x = -1; x <= kFaceWidth; ++x) {
+      int holders = 0;
+      for (const HotZone& z : kHotZones) holders += z.Contains(x, y);
+      ASSERT_LE(holders, 1) << x << "," << y;
+    }
+  }
+}
+
+// Records the calls; a click on a zone's thumb sets dragMode the way the zone owners do.
+struct Recorder : ZoneOperations {
+  std::vector<std::string> calls;
+  int32_t* dragMode = nullptr;
+  bool onThumb = true;
+  void Click(const char* name, int32_t mode) {
+    calls.emplace_back(name);
+    if (onThumb) *dragMode = mode;
+  }
+  void SeekZoneClick(int, int) override { Click("SeekZoneClick", kDragSeek); }
+  void VolumeZoneClick(int, int) override { Click("VolumeZoneClick", kDragVolume); }
+  void KeyZoneClick(int, int) override { Click("KeyZoneClick", kDragKey); }
+  void ScrollbarZoneClick(int, int) override { Click("ScrollbarZoneClick", kDragScrollbar); }
+  void PlaylistZoneClick(int, int) override { calls.emplace_back("PlaylistZoneClick"); }
+  void PlaylistZoneDoubleClick(int, int) override { calls.emplace_back("PlaylistZoneDoubleClick"); }
+  void SeekDrag(int, int) override { calls.emplace_back("SeekDrag"); }
+  void SeekRelease(int, int) override { calls.emplace_back("SeekRelease"); }
+  void VolumeDragMove(int, int) override { calls.emplace_back("VolumeDragMove"); }
+  void KeyDragMove(int, int) override { calls.emplace_back("KeyDragMove"); }
+  void ScrollbarDragMove(int, int) override { calls.emplace_back("ScrollbarDragMove"); }
+};
+
+struct RouterFixture : ::testing::Test {
+  Recorder ops;
+  int32_t dragMode = kDragNone;
+  bool mixerReady = true;
+  PointerRouter router{ops, kHotZones, dragMode, mixerReady};
+  void SetUp() override { ops.dragMode = &dragMode; }
+};
+
+TEST_F(RouterFixture, PressDragAndReleaseFollowTheDragModeTable) {
+  struct Case {
+    int x, y;
+    const char* click;
+    const char* drag;
+    const char* release;  // or nullptr
+    int32_t mode;
+  };
+  const Case cases[] = {
+      {100, 140, "SeekZoneClick", "SeekDrag", "SeekRelease", kDragSeek},
+      {155, 30, "VolumeZoneClick", "VolumeDragMove", nullptr, kDragVolume},
+      {155, 100, "KeyZoneClick", "KeyDragMove", nullptr, kDragKey},
+      {155, 200, "ScrollbarZoneClick", "ScrollbarDragMove", nullptr, kDragScrollbar},
+  };
+  for (const Case& c : cases) {
+    ops.calls.clear();
+    EXPECT_TRUE(router.Press(c.x, c.y));
+    EXPECT_EQ(dragMode, c.mode);
+    router.Move(0, 0);  // anywhere: the drag goes on wherever the pointer is
+    router.Move(c.x, c.y);
+    router.Release(c.x, c.y);
+    std::vector<std::string> expected{c.click, c.drag, c.drag};
+    if (c.release) expected.emplace_back(c.release);
+    EXPECT_EQ(ops.calls, expected) << c.click;
+    EXPECT_EQ(dragMode, kDragNone);
+  }
+}
+
+TEST_F(RouterFixture, PressesOffAThumbOrOffTheZonesLeaveTheDragAlone) {
+  ops.onThumb = false;
+  dragMode = kDragVolume;
+  EXPECT_TRUE(router.Press(100, 140));
+  EXPECT_EQ(dragMode, kDragVolume);
+  EXPECT_TRUE(router.Press(50, 200));  // the playlist rows never start a drag
+  EXPECT_EQ(dragMode, kDragVolume);
+  EXPECT_FALSE(router.Press(5, 5));  // the bare face: the window moves
+  EXPECT_EQ(dragMode, kDragVolume);
+  EXPECT_EQ(ops.calls, (std::vector<std::string>{"SeekZoneClick", "PlaylistZoneClick"}));
+}
+
+TEST_F(RouterFixture, WithoutAMixerTheKeyZoneTakesThePressAndDoesNothing) {
+  mixerReady = false;
+  EXPECT_TRUE(router.Press(155, 100));
+  EXPECT_EQ(dragMode, kDragNone);
+  EXPECT_TRUE(ops.calls.empty());
+}
+
+TEST_F(RouterFixture, DoubleClickGoesOnlyToThePlaylistRows) {
+  router.DoubleClick(100, 140);
+  EXPECT_EQ(ops.calls, std::vector<std::string>{"PlaylistZoneDoubleClick"});
+  EXPECT_EQ(dragMode, kDragNone);
+}
+
+}  // namespace
+}  // namespace quimbo
