@@ -15,6 +15,9 @@
 
 namespace quimbo::card {
 
+// A segment number never handed out before in this process, for WaveOutVoice::Begin.
+uint64_t NewSegmentEpoch();
+
 class WaveOutVoice {
  public:
   explicit WaveOutVoice(int capacityFrames);
@@ -57,6 +60,7 @@ class WaveOutVoice {
   // A segment starts playing only once this many frames are buffered (or its end is known), so
   // a fresh start or a seek does not stutter on the first blocks.
   static constexpr int kPrimeFrames = 4096;
+  int PrimeFrames() const { return primeFrames_; }
 
  private:
   struct Control {
@@ -69,6 +73,7 @@ class WaveOutVoice {
   bool ReadControl(Control& c) const noexcept;
 
   const int capacity_;  // frames, a power of two
+  const int primeFrames_;
   std::vector<float> ring_;
 
   // Ring positions count frames from the voice's creation; index = position & (capacity - 1).

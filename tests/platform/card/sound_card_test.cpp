@@ -1,0 +1,165 @@
+// The card over the null device: mixing, the card's own clock when there is no device, a device
+// lost and found again, a slow device.
+#include "platform/card/sound_card.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/card/null_backend.h"
+
+namespace quimbo::card {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Rig {
+  explicit Rig(NullBackend::Config config, CardOptions options = {}) {
+    auto b = std::make_unique<NullBackend>(config);
+    backend = b.get();
+    card = std::make_unique<SoundCard>(std::move(b), options);
+  }
+  NullBackend* backend;
+  std::unique_ptr<SoundCard> card;
+};
+
+// Keeps `voice` topped up with a constant signal until `until` returns true or time runs out.
+template <typename Pred>
+bool Feed(WaveOutVoice* voice, float value, Pred until, std::chrono::milliseconds limit = 5000ms) {
+  std::vector<float> block(2 * 1024, value);
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (until()) return true;
+    while (voice->Free() >= 1024) voice->Write(block.data(), 1024);
+    std::this_thread::sleep_for(2ms);
+  }
+  return until();
+}
+
+TEST(SoundCard, OpensTheDeviceOnlyWhenAVoiceStartsAndMixesVoices) {
+  NullBackend::Config c;
+  c.capture = true;
+  c.latencyFrames = 0;
+  Rig rig(c);
+  WaveOutVoice* a = rig.card->AcquireVoice();
+  WaveOutVoice* b = rig.card->AcquireVoice();
+  ASSERT_TRUE(a && b && a != b);
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(rig.backend->Opens(), 0) << "no device before the first play";
+
+  a->Begin(NewSegmentEpoch(), 0);
+  b->Begin(NewSegmentEpoch(), 0);
+  b->SetGain(0.5f);
+  std::vector<float> pa(2 * 8192, 0.25f), pb(2 * 8192, 0.5f);
+  a->Write(pa.data(), 8192);
+  b->Write(pb.data(), 8192);
+  rig.card->SetVoiceRunning(a, true);
+  rig.card->SetVoiceRunning(b, true);
+  ASSERT_TRUE(Feed(a, 0.25f, [&] { return a->HeardFrames() > 20000; }));
+  EXPECT_EQ(rig.backend->Opens(), 1);
+  EXPECT_EQ(rig.card->CurrentMode(), SoundCard::Mode::kDevice);
+  const std::vector<float> out = rig.backend->Captured();
+  // While both voices have sound: 0.25 + 0.5 * 0.5.
+  ASSERT_GT(out.size(), 2u * 16000);
+  EXPECT_NEAR(out[2 * 4000], 0.5f, 1e-6);
+  EXPECT_NEAR(out[2 * 4000 + 1], 0.5f, 1e-6);
+  rig.card->ReleaseVoice(a);
+  rig.card->ReleaseVoice(b);
+}
+
+// The card keeps time without a device, after losing one, and with a slow one.
+struct ClockCase {
+  const char* name;
+  bool available;
+  bool loseWhilePlaying;
+  double speed;
+};
+
+void PrintTo(const ClockCase& c, std::ostream* os) { *os << c.name; }
+
+class SoundCardClock : public ::testing::TestWithParam<ClockCase> {};
+
+TEST_P(SoundCardClock, PositionAdvancesAtRealTimeAndEndArrives) {
+  const ClockCase& k = GetParam();
+  NullBackend::Config c;
+  c.available = k.available;
+  c.speed = k.speed;
+  c.latencyFrames = 512;
+  CardOptions o;
+  o.retryInterval = 100ms;
+  Rig rig(c, o);
+  WaveOutVoice* v = rig.card->AcquireVoice();
+  const uint64_t epoch = NewSegmentEpoch();
+  v->Begin(epoch, 0);
+  const int rate = rig.card->Rate();
+  const int total = rate * 6 / 10;  // 0.6 s
+  std::vector<float> data(2 * static_cast<size_t>(total), 0.1f);
+  ASSERT_EQ(v->Write(data.data(), total), total);  // fits the ring: no refilling needed
+  v->EndOfData();
+  const auto t0 = std::chrono::steady_clock::now();
+  rig.card->SetVoiceRunning(v, true);
+  bool lost = false;
+  while (v->DrainedEpoch() != epoch && std::chrono::steady_clock::now() - t0 < 5s) {
+    if (k.loseWhilePlaying && !lost && v->HeardFrames() > rate / 5) {
+      rig.backend->SetLost(true);
+      lost = true;
+    }
+    std::this_thread::sleep_for(1ms);
+  }
+  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  ASSERT_EQ(v->DrainedEpoch(), epoch) << "the stream must end";
+  EXPECT_EQ(v->HeardFrames(), total);
+  // Never faster than real time; a slow device takes longer, but not for ever.
+  EXPECT_GE(elapsed, 0.55);
+  EXPECT_LT(elapsed, 0.6 / std::min(1.0, k.speed) + 1.5);
+  if (!k.available) {
+    EXPECT_EQ(rig.backend->Opens(), 0);
+    EXPECT_EQ(rig.card->CurrentMode(), SoundCard::Mode::kOwnClock);
+  }
+  rig.card->ReleaseVoice(v);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SoundCardClock,
+                         ::testing::Values(ClockCase{"device", true, false, 1.0},
+                                           ClockCase{"no_device", false, false, 1.0},
+                                           ClockCase{"lost_while_playing", true, true, 1.0},
+                                           ClockCase{"slow_device", true, false, 0.5}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SoundCard, GoesBackToADeviceThatReturns) {
+  NullBackend::Config c;
+  c.capture = true;
+  CardOptions o;
+  o.retryInterval = 50ms;
+  Rig rig(c, o);
+  WaveOutVoice* v = rig.card->AcquireVoice();
+  v->Begin(NewSegmentEpoch(), 0);
+  rig.card->SetVoiceRunning(v, true);
+  ASSERT_TRUE(Feed(v, 0.3f, [&] { return rig.backend->FramesRendered() > 4096; }));
+  rig.backend->SetLost(true);
+  rig.backend->SetAvailable(false);
+  ASSERT_TRUE(Feed(v, 0.3f, [&] { return rig.card->CurrentMode() == SoundCard::Mode::kOwnClock; }));
+  // Time goes on without the device.
+  const int64_t before = v->HeardFrames();
+  ASSERT_TRUE(Feed(v, 0.3f, [&] { return v->HeardFrames() > before + rig.card->Rate() / 10; }));
+  const size_t capturedWhileLost = rig.backend->Captured().size();
+  rig.backend->SetAvailable(true);
+  ASSERT_TRUE(Feed(v, 0.3f, [&] { return rig.backend->Opens() == 2; }));
+  ASSERT_TRUE(Feed(v, 0.3f, [&] { return rig.backend->Captured().size() > capturedWhileLost + 2 * 8192; }));
+  const std::vector<float> out = rig.backend->Captured();
+  EXPECT_NEAR(out.back(), 0.3f, 1e-6) << "sound resumes on the returned device";
+  rig.card->ReleaseVoice(v);
+}
+
+TEST(SoundCard, HandsOutEachVoiceOnce) {
+  Rig rig(NullBackend::Config{});
+  std::vector<WaveOutVoice*> got;
+  while (WaveOutVoice* v = rig.card->AcquireVoice()) got.push_back(v);
+  EXPECT_EQ(got.size(), size_t(SoundCard::kVoices));
+  rig.card->ReleaseVoice(got[1]);
+  EXPECT_EQ(rig.card->AcquireVoice(), got[1]);
+}
+
+}  // namespace
+}  // namespace quimbo::card
