@@ -11,14 +11,18 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace quimbo::card {
 class SoundCard;
+class WaveOutVoice;
 }
 
 namespace quimbo::media {
@@ -96,16 +100,24 @@ class MediaEngine {
   bool CurrentVideoFrame(VideoFrame& frame);
 
  private:
-  struct File;     // the open file: demuxer, decoders, converters (decoder thread once started)
-  struct Shared;   // state shared with the decoder thread
-  void SetState(int32_t state);
-  void StartDecoder();
+  struct File;     // the open file: demuxer, decoders, converters
+  struct Decoder;  // the decoder thread's own state
+  void SetStateLocked(int32_t state, bool post);
+  bool StartDecoder();
+  void StopDecoder();
   void ApplyGain();
+  void Post(EngineEvent::Kind kind, uint64_t serial, int32_t oldState, int32_t newState);
+  double PositionLocked() const;
+  void RequestSeekLocked(double seconds);
+  void DecoderRun();
+  void OnNaturalEnd(uint64_t drainedEpoch);
 
   EventPoster poster_;
   std::shared_ptr<card::SoundCard> card_;
-  std::unique_ptr<File> file_;
-  std::shared_ptr<Shared> shared_;
+  card::WaveOutVoice* voice_ = nullptr;  // owned by the card; taken at the first play of a file
+  int rate_ = 0;                         // the card's rate
+  std::unique_ptr<File> file_;           // the owner's until the decoder starts, then the decoder's
+  std::unique_ptr<Decoder> decoder_;
   bool autoStart_ = true;
   double duration_ = 0;
   int32_t imageWidth_ = 0;
@@ -114,6 +126,25 @@ class MediaEngine {
   bool mute_ = false;
   std::atomic<int32_t> state_{kStateNothingOpen};
   std::atomic<uint64_t> serial_{0};
+
+  // Shared with the decoder thread, guarded by mu_.
+  mutable std::mutex mu_;
+  std::condition_variable cv_;
+  bool quit_ = false;
+  bool decode_ = false;        // playing or paused: keep the voice filled
+  bool seekPending_ = false;   // the decoder still has to start segment epoch_ at target_
+  double target_ = 0;          // where segment epoch_ starts, in seconds
+  uint64_t epoch_ = 0;         // the latest segment asked for
+
+  // Pictures waiting for their time, guarded by videoMu_.
+  struct QueuedPicture {
+    double time;
+    uint64_t sequence;
+    std::vector<uint32_t> pixels;
+  };
+  std::mutex videoMu_;
+  std::deque<QueuedPicture> pictures_;
+  uint64_t nextPictureSequence_ = 1;
 };
 
 }  // namespace quimbo::media
