@@ -13,6 +13,7 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: quimbo_atlasgen [--atlas OUT.bmp] [--skin NAME OUT.bmp]... [--icon OUT.png] [--icon-size N]\n"
+               "       quimbo_atlasgen --preview NAME OUT.png   (the face with sample state, to look at)\n"
                "       quimbo_atlasgen --list\n");
   return 2;
 }
@@ -54,6 +55,11 @@ int main(int argc, char** argv) {
         return 2;
       }
       jobs.append({t, args[i + 2]});
+      i += 2;
+    } else if (a == "--preview" && i + 2 < args.size()) {
+      const atlasgen::Theme* t = atlasgen::FindTheme(args[i + 1]);
+      if (!t) return Usage();
+      if (!Save(atlasgen::PaintPreview(atlasgen::PaintAtlas(*t)), args[i + 2])) return 1;
       i += 2;
     } else if (a == "--icon" && i + 1 < args.size()) {
       jobs.append({nullptr, args[++i]});

@@ -480,10 +480,12 @@ void DrawKnob(QPainter& p, const QRect& r, const Theme& t, bool held, bool scrol
   }
 }
 
-// An eighth note turning about its stem's axis; frame f of 14.
+// An eighth note turning about the vertical axis through its middle, frame f of 14: the width
+// follows the cosine, the near edge grows with the sine (a little perspective) and the light
+// moves across the head, so the frames of the first and second half of a turn differ.
 void DrawNote(QPainter& p, const QRectF& cell, int frame, const Theme& t, bool held) {
   const double a = 2 * M_PI * frame / sprite::kNoteFrames;
-  const double c = std::cos(a);
+  const double c = std::cos(a), s = std::sin(a);
   const double sx = (c < 0 ? -1 : 1) * std::max(std::abs(c), 0.14);
   QColor col = held ? t.noteHeld : t.note;
   col = Mix(Shade(col, -70), col, 0.35 + 0.65 * std::abs(c));
@@ -499,8 +501,10 @@ void DrawNote(QPainter& p, const QRectF& cell, int frame, const Theme& t, bool h
     p.setBrush(glow);
     p.drawEllipse(cell.center(), 9, 8);
   }
+  // x' = sx·x / (1 − k·s·x): the side turning towards the viewer is drawn larger.
+  const QTransform turn(sx, 0, -0.035 * s, 0, 1, 0, 0, 0, 1);
   p.translate(cell.center().x() + 0.5, cell.center().y());
-  p.scale(sx, 1);
+  p.setTransform(turn, true);
   QPainterPath note;
   note.addEllipse(QPointF(-2.4, 5), 3.1, 2.3);
   note.addRect(QRectF(0, -7.5, 1.4, 12.5));
@@ -513,12 +517,15 @@ void DrawNote(QPainter& p, const QRectF& cell, int frame, const Theme& t, bool h
   p.setBrush(Qt::NoBrush);
   p.drawPath(note);
   p.drawPath(flag);
+  QLinearGradient shade(QPointF(-5.5, 0), QPointF(5.5, 0));
+  shade.setColorAt(0, Shade(col, 40 * s));
+  shade.setColorAt(1, Shade(col, -40 * s));
   p.setPen(Qt::NoPen);
-  p.setBrush(col);
+  p.setBrush(shade);
   p.drawPath(note);
   p.drawPath(flag);
-  p.setBrush(Alpha(QColor(255, 255, 255), int(110 * std::abs(c))));
-  p.drawEllipse(QPointF(-3.4, 4.2), 1.1, 0.7);
+  p.setBrush(Alpha(QColor(255, 255, 255), int(90 + 60 * std::abs(c))));
+  p.drawEllipse(QPointF(-2.4 - 1.6 * s, 4.2), 1.1, 0.7);
   p.restore();
 }
 

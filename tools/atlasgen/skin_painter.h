@@ -46,3 +46,12 @@ QImage PaintIcon(int size);
 bool WriteBmp24(const QImage& image, const QString& path, QString* error);
 
 }  // namespace atlasgen
+
+namespace atlasgen {
+
+// The face as the running program would show it with sample state (digits, labels, thumbs, the
+// note, playlist rows, recorder format), composed from `atlas` the way the painters do: for a
+// person judging a look.
+QImage PaintPreview(const QImage& atlas);
+
+}  // namespace atlasgen
