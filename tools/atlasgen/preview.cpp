@@ -24,7 +24,7 @@ QImage PaintPreview(const QImage& atlas) {
   blit(sprite::VolumeThumb, region::VolumeTrack.x, 50 - 30);
   blit(sprite::KeyThumbHeld, region::KeyTrack.x, 110 - 6 * 5);
   blit(sprite::ScrollThumb, region::ScrollbarTrack.x, region::ScrollbarTrack.y + 20);
-  blit(sprite::SeekNote(3), region::SeekBar.x + 90, region::SeekBar.y);
+  blit(sprite::SeekNote(1), region::SeekBar.x + 90, region::SeekBar.y);
 
   QFont title("DejaVu Sans");
   title.setPixelSize(12);

@@ -114,7 +114,7 @@ QImage MakeSurface(const Theme& t) {
           const float g = float(y) * 0.42f + warp * 11.0f + std::sin(float(x) * 0.009f + float(y) * 0.02f) * 2.5f;
           const float ring = std::pow(0.5f + 0.5f * std::sin(g), 3.0f);
           const float figure = Fbm(float(x) * 0.05f, float(y) * 0.3f, t.seed + 7u);
-          c = Mix(t.faceBase, t.faceDark, 0.12 + 0.55 * ring + 0.35 * (figure - 0.5) + 0.08 * fine[i]);
+          c = Mix(t.faceBase, t.faceDark, 0.18 + 0.42 * ring + 0.3 * (figure - 0.5) + 0.08 * fine[i]);
           c = Shade(c, light + t.grain * 0.3f * coarse[i]);
           break;
         }
@@ -234,6 +234,16 @@ void DrawPixelArt(QPainter& p, int x, int y, std::initializer_list<const char*> 
 void DrawIcon(QPainter& p, int id, const QRectF& r, const Theme& t, bool pressed) {
   const QColor ink = pressed ? t.iconPressed : t.icon;
   const QColor body = Mix(pressed ? t.btnPressedTop : t.btnTop, pressed ? t.btnPressedBottom : t.btnBottom, 0.5);
+  // The two 10-pixel keys are too small for smooth shapes: square pixels read better.
+  const int cx = int(r.left() + r.width() / 2), top = int(r.top());
+  if (id == ID_BTN_POWER) {
+    DrawPixelArt(p, cx - 3, top + 2, {"...#...", ".#.#.#.", "#..#..#", "#.....#", ".#...#.", "..###.."}, t.accent);
+    return;
+  }
+  if (id == ID_BTN_MINIMIZE) {
+    DrawPixelArt(p, cx - 3, top + 6, {"#######", "#######"}, ink);
+    return;
+  }
   p.save();
   p.setRenderHint(QPainter::Antialiasing, true);
   p.translate(r.center());
@@ -486,7 +496,7 @@ void DrawKnob(QPainter& p, const QRect& r, const Theme& t, bool held, bool scrol
 void DrawNote(QPainter& p, const QRectF& cell, int frame, const Theme& t, bool held) {
   const double a = 2 * M_PI * frame / sprite::kNoteFrames;
   const double c = std::cos(a), s = std::sin(a);
-  const double sx = (c < 0 ? -1 : 1) * std::max(std::abs(c), 0.14);
+  const double sx = (c < 0 ? -1 : 1) * std::max(std::abs(c), 0.3);
   QColor col = held ? t.noteHeld : t.note;
   col = Mix(Shade(col, -70), col, 0.35 + 0.65 * std::abs(c));
   if (c < 0) col = Mix(col, Shade(col, -40), 0.4);
@@ -506,12 +516,12 @@ void DrawNote(QPainter& p, const QRectF& cell, int frame, const Theme& t, bool h
   p.translate(cell.center().x() + 0.5, cell.center().y());
   p.setTransform(turn, true);
   QPainterPath note;
-  note.addEllipse(QPointF(-2.4, 5), 3.1, 2.3);
-  note.addRect(QRectF(0, -7.5, 1.4, 12.5));
+  note.addEllipse(QPointF(-2.6, 4.6), 3.6, 2.7);
+  note.addRect(QRectF(0.1, -7.8, 1.6, 12.2));
   QPainterPath flag;
-  flag.moveTo(0.7, -7.5);
-  flag.cubicTo(2.5, -4.5, 6.5, -4.0, 4.2, 0.5);
-  flag.cubicTo(5.0, -3.0, 2.5, -3.5, 0.7, -4.0);
+  flag.moveTo(0.9, -7.8);
+  flag.cubicTo(3.0, -4.6, 7.5, -4.2, 4.8, 1.0);
+  flag.cubicTo(5.8, -2.8, 2.8, -3.4, 0.9, -4.0);
   flag.closeSubpath();
   p.setPen(QPen(Alpha(QColor(0, 0, 0), 150), 1.4));
   p.setBrush(Qt::NoBrush);
@@ -525,7 +535,7 @@ void DrawNote(QPainter& p, const QRectF& cell, int frame, const Theme& t, bool h
   p.drawPath(note);
   p.drawPath(flag);
   p.setBrush(Alpha(QColor(255, 255, 255), int(90 + 60 * std::abs(c))));
-  p.drawEllipse(QPointF(-2.4 - 1.6 * s, 4.2), 1.1, 0.7);
+  p.drawEllipse(QPointF(-2.6 - 1.8 * s, 3.8), 1.3, 0.8);
   p.restore();
 }
 
@@ -788,9 +798,9 @@ QImage PaintAtlas(const Theme& t) {
     DrawPixelText(p, F, o.x() + 14, o.y() + 2, "SHUF", t.lit);
   });
   label(sprite::MuteLabel, QPoint(region::MuteIndicator.x, region::MuteIndicator.y), [&](QPoint o) {
-    DrawPixelArt(p, o.x() + 2, o.y() + 2, {"...#", "..##", "####", "####", "####", "..##", "...#"}, t.recLit);
-    DrawPixelArt(p, o.x() + 7, o.y() + 4, {"#.#", ".#.", "#.#"}, t.recLit);
-    DrawPixelText(p, F, o.x() + 14, o.y() + 2, "MUTE", t.recLit);
+    DrawPixelArt(p, o.x() + 2, o.y() + 2, {"...#", "..##", "####", "####", "####", "..##", "...#"}, t.warn);
+    DrawPixelArt(p, o.x() + 7, o.y() + 4, {"#.#", ".#.", "#.#"}, t.warn);
+    DrawPixelText(p, F, o.x() + 14, o.y() + 2, "MUTE", t.warn);
   });
   const QPoint voiceAt(region::VoiceIndicator.x, region::VoiceIndicator.y);
   label(sprite::VoiceOnLabel, voiceAt, [&](QPoint o) {

@@ -23,6 +23,7 @@ struct Theme {
   QColor glass, glassScan;    // display background, even and odd rows
   QColor lit, dim;            // display segments and labels, legends
   QColor recLit;              // the recorder's digits
+  QColor warn;                // the mute label
   QColor btnTop, btnBottom, btnEdge, btnHighlight, btnPressedTop, btnPressedBottom;
   QColor icon, iconPressed, accent;
   QColor grooveTop, grooveBottom, grooveSlot;
