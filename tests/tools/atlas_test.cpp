@@ -132,7 +132,8 @@ TEST_P(SkinFileTest, IsAnUncompressed24BitBmpOfTheAtlasSize) {
   EXPECT_EQ(std::abs(int32_t(Le(h, 22, 4))), kAtlasHeight);
   EXPECT_EQ(Le(h, 28, 2), 24u);                             // biBitCount
   EXPECT_EQ(Le(h, 30, 4), 0u);                              // BI_RGB
-  EXPECT_EQ(Le(h, 10, 4) + uint32_t(900 * kAtlasHeight), uint32_t(f.size()));  // 300 × 3 bytes a row, no padding
+  const uint32_t stride = (kAtlasWidth * 3 + 3) & ~3;  // rows padded to 4 bytes
+  EXPECT_EQ(Le(h, 10, 4) + stride * kAtlasHeight, uint32_t(f.size()));
 }
 
 TEST_P(SkinFileTest, EveryRectangleReadIsInsideAndPainted) {
@@ -229,6 +230,18 @@ TEST(BandMapTest, SpritesLieBelowTheFaceAndDoNotOverlap) {
       EXPECT_FALSE(overlap) << sprites[i].name << " " << RectText(a) << " and " << sprites[j].name << " " << RectText(b);
     }
   }
+}
+
+// Each extra skin is a look of its own, not a copy of another.
+TEST(SkinSetTest, EveryFaceDiffersFromEveryOther) {
+  const std::vector<SkinFile> skins = AllSkins();
+  ASSERT_GE(skins.size(), 3u);
+  for (size_t i = 0; i < skins.size(); ++i)
+    for (size_t j = i + 1; j < skins.size(); ++j) {
+      const QImage a = QImage(QString::fromStdString(skins[i].path)).copy(0, 0, kFaceWidth, kFaceHeight);
+      const QImage b = QImage(QString::fromStdString(skins[j].path)).copy(0, 0, kFaceWidth, kFaceHeight);
+      EXPECT_FALSE(a == b) << skins[i].title << " and " << skins[j].title;
+    }
 }
 
 QByteArray ReadAll(const QString& path) {
