@@ -114,7 +114,11 @@ void WaveOutVoice::Consume(float* out, int frames, int64_t latencyFrames) noexce
   const int64_t r = readPos_.load(std::memory_order_relaxed);
   const int64_t avail = writePos_.load(std::memory_order_acquire) - r;
   const bool endKnown = cur_.endPos >= 0;
-  if (!primed_) primed_ = avail >= primeFrames_ || endKnown;
+  if (!primed_) {
+    primed_ = avail >= primeFrames_ || endKnown;
+    // Out of silence the gain needs no ramp: start at the level asked for.
+    if (primed_) gain_ = targetGain_.load(std::memory_order_relaxed);
+  }
 
   int take = 0;
   if (primed_) {

@@ -27,6 +27,8 @@ namespace {
 constexpr int kMaxDecodeErrors = 64;
 // Pictures decoded ahead of the clock; the oldest goes when more come.
 constexpr size_t kMaxQueuedPictures = 64;
+// Seconds decoded before a seek target and thrown away.
+constexpr double kSeekPreroll = 0.2;
 
 double StreamSeconds(const AVStream* s, int64_t ts) {
   if (ts == AV_NOPTS_VALUE) return NAN;
@@ -519,7 +521,10 @@ void MediaEngine::DecoderRun() {
 
   auto beginSegment = [&](double target, uint64_t epoch) {
     if (!(target <= 0 && d.atStart)) {
-      const int64_t ts = static_cast<int64_t>(target * AV_TIME_BASE) +
+      // Land a little early: decoders with overlapping frames or a bit reservoir need the frames
+      // before the target to get its first samples right; those are decoded and dropped.
+      const double from = std::max(0.0, target - kSeekPreroll);
+      const int64_t ts = static_cast<int64_t>(from * AV_TIME_BASE) +
                          (fmt->start_time != AV_NOPTS_VALUE ? fmt->start_time : 0);
       if (av_seek_frame(fmt, -1, ts, AVSEEK_FLAG_BACKWARD) < 0) {
         avformat_seek_file(fmt, -1, INT64_MIN, ts, INT64_MAX, 0);
