@@ -567,7 +567,7 @@ void DrawDigit(QPainter& p, const QRectF& cell, int digit, const QColor& lit, co
   for (int s = 0; s < 7; ++s) {
     const bool on = kSegments[digit] & (1 << s);
     if (on) continue;
-    p.setBrush(Mix(t.glass, lit, 0.09));
+    p.setBrush(Mix(t.glass, lit, 0.065));
     p.drawPolygon(seg[s]);
   }
   for (int s = 0; s < 7; ++s) {
