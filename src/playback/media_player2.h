@@ -18,6 +18,7 @@ class SoundCard;
 }
 namespace media {
 struct VideoFrame;
+struct EngineEvent;
 }
 
 class CMediaPlayer2 {
@@ -66,6 +67,7 @@ class CMediaPlayer2 {
   std::function<void(int32_t oldState, int32_t newState)> onPlayStateChange;
 
  private:
+  void Deliver(const media::EngineEvent& e);
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

@@ -1,0 +1,181 @@
+// CMediaPlayer2 as the program uses it: events on the Qt thread, stale ones dropped, the step
+// arithmetic, the measuring probe, the picture window.
+#include "playback/media_player2.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include "platform/card/null_backend.h"
+#include "platform/card/sound_card.h"
+#include "playback/video_window.h"
+#include "test_media.h"
+
+namespace quimbo {
+namespace {
+
+namespace tm = quimbo::testmedia;
+
+class Player2 : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "media_player2_test";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance()) app_ = new QApplication(argc, argv);
+  }
+  std::shared_ptr<card::SoundCard> Card() {
+    return std::make_shared<card::SoundCard>(std::make_unique<card::NullBackend>());
+  }
+  std::string Sine(const char* name, double seconds, tm::AudioFormat f = tm::AudioFormat::kWavS16) {
+    const std::string path = dir_.File(name);
+    tm::WriteAudio(path, tm::Sine(440, 0.5, seconds, 48000, 2), f);
+    return path;
+  }
+  // Runs the Qt event loop until `pred` or the time is up.
+  template <typename Pred>
+  bool Spin(Pred pred, int ms = 5000) {
+    QElapsedTimer t;
+    t.start();
+    while (!pred() && t.elapsed() < ms) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      QThread::msleep(2);
+    }
+    return pred();
+  }
+  void SpinFor(int ms) {
+    Spin([] { return false; }, ms);
+  }
+  tm::TempDir dir_;
+  static QApplication* app_;
+};
+QApplication* Player2::app_ = nullptr;
+
+TEST_F(Player2, PlaysOnSettingTheFileAndEndsOnceOnTheUiThread) {
+  CMediaPlayer2 player(Card());
+  EXPECT_EQ(player.GetPlayState(), CMediaPlayer2::kPlayStateNone);
+  int ends = 0;
+  bool onUiThread = true;
+  std::vector<std::pair<int32_t, int32_t>> changes;
+  player.onEndOfStream = [&](int32_t) {
+    ++ends;
+    onUiThread = onUiThread && QThread::currentThread() == QCoreApplication::instance()->thread();
+  };
+  player.onPlayStateChange = [&](int32_t o, int32_t n) { changes.emplace_back(o, n); };
+  player.SetFileName(Sine("a.wav", 0.4));
+  EXPECT_EQ(player.GetPlayState(), CMediaPlayer2::kPlaying) << "no separate Play needed";
+  EXPECT_NEAR(player.GetDuration(), 0.4, 0.01);
+  ASSERT_TRUE(Spin([&] { return ends > 0; }));
+  SpinFor(300);
+  EXPECT_EQ(ends, 1);
+  EXPECT_TRUE(onUiThread);
+  EXPECT_EQ(player.GetPlayState(), CMediaPlayer2::kStopped);
+  EXPECT_EQ(changes, (std::vector<std::pair<int32_t, int32_t>>{{8, 0}, {0, 2}, {2, 0}}));
+}
+
+TEST_F(Player2, EventsOfAReplacedFileOrAStoppedPlayAreDropped) {
+  CMediaPlayer2 player(Card());
+  int ends = 0;
+  std::vector<std::pair<int32_t, int32_t>> changes;
+  player.onEndOfStream = [&](int32_t) { ++ends; };
+  player.onPlayStateChange = [&](int32_t o, int32_t n) { changes.emplace_back(o, n); };
+  player.SetFileName(Sine("a.wav", 0.3));
+  player.SetFileName(Sine("b.wav", 0.3));  // before any event of a.wav is delivered
+  player.Stop();
+  SpinFor(800);
+  EXPECT_EQ(ends, 0);
+  EXPECT_EQ(changes, (std::vector<std::pair<int32_t, int32_t>>{{2, 0}})) << "only the stop of b.wav";
+}
+
+struct StepCase {
+  const char* name;
+  double from;  // fraction of the length
+  int16_t backward;
+  double to;
+};
+void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
+class Player2Step : public Player2, public ::testing::WithParamInterface<StepCase> {};
+
+TEST_P(Player2Step, MovesATenthOfTheLengthClampedAndKeepsThePlayState) {
+  const StepCase& k = GetParam();
+  CMediaPlayer2 player(Card());
+  player.SetFileName(Sine("a.wav", 4.0));
+  const double d = player.GetDuration();
+  ASSERT_NEAR(d, 4.0, 0.01);
+  for (const bool paused : {false, true}) {
+    if (paused) {
+      player.Pause();
+    } else {
+      player.Stop();
+    }
+    const int32_t state = player.GetPlayState();
+    player.SetCurrentPosition(k.from * d);
+    player.StepPosition(k.backward);
+    EXPECT_NEAR(player.GetCurrentPosition(), k.to * d, 1e-9) << (paused ? "paused" : "stopped");
+    EXPECT_EQ(player.GetPlayState(), state);
+    player.Play();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Player2Step,
+                         ::testing::Values(StepCase{"forward_at_95_percent_goes_to_the_end", 0.95, 0, 1.0},
+                                           StepCase{"backward_at_5_percent_goes_to_0", 0.05, 1, 0.0},
+                                           StepCase{"forward_at_50_percent_goes_to_60", 0.5, 0, 0.6},
+                                           StepCase{"backward_flag_is_any_non_zero", 0.5, -3, 0.4}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Player2, ProbeMeasuresWithoutPlayingAndKeepsNothingForBadFiles) {
+  CMediaPlayer2 probe;  // the program-wide card is never needed for measuring
+  probe.SetAutoStart(false);
+  int ends = 0;
+  probe.onEndOfStream = [&](int32_t) { ++ends; };
+  probe.SetFileName(Sine("a.mp3", 1.5, tm::AudioFormat::kMp3));
+  EXPECT_NEAR(probe.GetDuration(), 1.5, 0.05);
+  EXPECT_EQ(probe.GetPlayState(), CMediaPlayer2::kStopped);
+  SpinFor(300);
+  EXPECT_EQ(probe.GetCurrentPosition(), 0.0);
+  EXPECT_EQ(ends, 0);
+  const std::string garbage = dir_.File("x.mp3");
+  tm::WriteGarbage(garbage);
+  probe.SetFileName(garbage);
+  EXPECT_EQ(probe.GetDuration(), 0.0);
+  EXPECT_EQ(probe.GetPlayState(), CMediaPlayer2::kPlayStateNone);
+}
+
+TEST_F(Player2, VolumeAndMuteAreKeptAcrossFiles) {
+  CMediaPlayer2 player(Card());
+  EXPECT_EQ(player.GetVolume(), 0);
+  EXPECT_FALSE(player.GetMute());
+  player.SetVolume(-1500);
+  player.SetMute(true);
+  player.SetFileName(Sine("a.wav", 0.2));
+  EXPECT_EQ(player.GetVolume(), -1500);
+  EXPECT_TRUE(player.GetMute());
+  player.SetVolume(-20000);
+  EXPECT_EQ(player.GetVolume(), -10000);
+}
+
+TEST_F(Player2, PictureWindowShowsTheVideoAndADestroyedPlayerDropsItsEvents) {
+  const std::string video = dir_.File("v.mkv");
+  tm::VideoSpec spec;
+  spec.width = 160;
+  spec.height = 120;
+  spec.audio = tm::Sine(440, 0.3, 0.6, 48000, 2);
+  tm::WriteVideo(video, spec);
+  {
+    CMediaPlayer2 player(Card());
+    VideoWindow window(player, nullptr);
+    player.SetFileName(video);
+    EXPECT_EQ(player.GetImageSourceWidth(), 160);
+    window.show();
+    ASSERT_TRUE(Spin([&] { return window.Refresh() || window.Picture().pixel(65, 55) != 0xff000000u; }));
+    EXPECT_EQ(window.Picture().size(), QSize(130, 111));
+    EXPECT_EQ(window.Picture().pixel(65, 0), 0xff000000u) << "letterbox bar";
+  }
+  SpinFor(600);  // events posted by the gone player arrive and are dropped
+}
+
+}  // namespace
+}  // namespace quimbo
