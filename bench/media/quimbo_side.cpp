@@ -85,18 +85,21 @@ int Measure(const std::string& dir) {
     best = std::min(best, Since(start));
   }
 
-  int zero = 0, off = 0;
-  double worst = 0;
+  int zero = 0, off = 0, compared = 0;
+  double worst = 0, sum = 0;
   for (size_t i = 0; i < files.size(); ++i) {
     if (got[i] <= 0) ++zero;
     const auto it = expected.find(std::filesystem::path(files[i]).filename().string());
     if (it == expected.end()) continue;
     const double err = std::fabs(got[i] - it->second);
     worst = std::max(worst, err);
+    sum += err;
+    ++compared;
     if (err > 0.05) ++off;
   }
-  std::printf("files=%zu ms_per_file=%.4f zero_durations=%d worst_error_s=%.4f off_by_more_than_50ms=%d\n",
-              files.size(), best * 1000 / static_cast<double>(files.size()), zero, worst, off);
+  std::printf(
+      "files=%zu ms_per_file=%.4f zero_durations=%d mean_error_s=%.4f worst_error_s=%.4f off_by_more_than_50ms=%d\n",
+      files.size(), best * 1000 / static_cast<double>(files.size()), zero, compared ? sum / compared : 0.0, worst, off);
   return zero == 0 ? 0 : 1;
 }
 
