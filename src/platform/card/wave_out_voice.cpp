@@ -25,25 +25,25 @@ WaveOutVoice::WaveOutVoice(int capacityFrames)
       primeFrames_(std::min(kPrimeFrames, capacity_ / 2)),
       ring_(static_cast<size_t>(capacity_) * 2, 0.0f) {}
 
+// Seqlock without fences: each field store is a release and each field load an acquire, so a
+// reader that sees any field of a newer version also sees the odd sequence number before it.
 void WaveOutVoice::Publish(const Control& c) {
   const uint64_t s = seq_.load(std::memory_order_relaxed);
   seq_.store(s + 1, std::memory_order_relaxed);
-  std::atomic_thread_fence(std::memory_order_release);
-  ctlEpoch_.store(c.epoch, std::memory_order_relaxed);
-  ctlStart_.store(c.startPos, std::memory_order_relaxed);
-  ctlBase_.store(c.baseFrame, std::memory_order_relaxed);
-  ctlEnd_.store(c.endPos, std::memory_order_relaxed);
+  ctlEpoch_.store(c.epoch, std::memory_order_release);
+  ctlStart_.store(c.startPos, std::memory_order_release);
+  ctlBase_.store(c.baseFrame, std::memory_order_release);
+  ctlEnd_.store(c.endPos, std::memory_order_release);
   seq_.store(s + 2, std::memory_order_release);
 }
 
 bool WaveOutVoice::ReadControl(Control& c) const noexcept {
   const uint64_t s1 = seq_.load(std::memory_order_acquire);
   if (s1 & 1) return false;
-  c.epoch = ctlEpoch_.load(std::memory_order_relaxed);
-  c.startPos = ctlStart_.load(std::memory_order_relaxed);
-  c.baseFrame = ctlBase_.load(std::memory_order_relaxed);
-  c.endPos = ctlEnd_.load(std::memory_order_relaxed);
-  std::atomic_thread_fence(std::memory_order_acquire);
+  c.epoch = ctlEpoch_.load(std::memory_order_acquire);
+  c.startPos = ctlStart_.load(std::memory_order_acquire);
+  c.baseFrame = ctlBase_.load(std::memory_order_acquire);
+  c.endPos = ctlEnd_.load(std::memory_order_acquire);
   return seq_.load(std::memory_order_relaxed) == s1;
 }
 
