@@ -77,6 +77,10 @@ void CMainFrame::StopFollowing() {
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == windowHandle() && event->type() == QEvent::Expose && !mappedMarked_ && windowHandle()->isExposed()) {
+    MarkMapped();
+    return false;
+  }
   if (!following_) return QWidget::eventFilter(watched, event);
   switch (event->type()) {
     case QEvent::MouseMove: {
@@ -99,24 +103,26 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
 void CMainFrame::closeEvent(QCloseEvent* event) {
   StopFollowing();
   event->accept();
-  hide();
   // The view's ordered tear-down runs when the frame and the view are destroyed.
   deleteLater();
 }
 
-bool CMainFrame::event(QEvent* event) {
-  // For the start-up benchmark: the wall-clock moment the window first shows on the screen.
-  if (event->type() == QEvent::Expose && !mappedMarked_ && windowHandle() && windowHandle()->isExposed()) {
-    mappedMarked_ = true;
-    if (const char* mark = std::getenv("QUIMBO_MAPPED_MARK"); mark && *mark) {
-      timespec now{};
-      clock_gettime(CLOCK_REALTIME, &now);
-      std::fprintf(stderr, "quimbo-mapped %lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
-      std::fflush(stderr);
-      if (std::string_view(mark) == "quit") QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
-    }
+void CMainFrame::showEvent(QShowEvent* event) {
+  // The start-up benchmark asks for the moment the window first shows on the screen.
+  if (!mappedMarked_ && windowHandle() && qEnvironmentVariableIsSet("QUIMBO_MAPPED_MARK")) {
+    windowHandle()->installEventFilter(this);
   }
-  return QWidget::event(event);
+  QWidget::showEvent(event);
+}
+
+void CMainFrame::MarkMapped() {
+  mappedMarked_ = true;
+  windowHandle()->removeEventFilter(this);
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  std::fprintf(stderr, "quimbo-mapped %lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+  std::fflush(stderr);
+  if (qgetenv("QUIMBO_MAPPED_MARK") == "quit") QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
 }  // namespace quimbo

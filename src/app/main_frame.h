@@ -27,11 +27,12 @@ class CMainFrame : public QWidget {
   void paintEvent(QPaintEvent*) override;
   void mousePressEvent(QMouseEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
-  bool event(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void StopFollowing();
+  void MarkMapped();
 
   bool following_ = false;
   QPoint followPointer_;

@@ -16,6 +16,7 @@
 #include "face/tooltip.h"
 #include "platform/system/system.h"
 #include "playback/media_player2.h"
+#include "playback/video_window.h"
 
 namespace quimbo {
 
@@ -117,7 +118,7 @@ void CPelorixView::CreateMediaPlayer() {
   mediaPlayer->onEndOfStream = [this](int32_t) { OnEndOfStream(); };
   mediaPlayer->onPlayStateChange = [this](int32_t oldState, int32_t newState) { OnPlayStateChange(oldState, newState); };
   // The picture window; hidden while videoHidden (the face paint hides it).
-  mediaPlayerWindow = new QWidget(this);
+  mediaPlayerWindow = new VideoWindow(*mediaPlayer, this);
   mediaPlayerWindow->setObjectName(QStringLiteral("mediaPlayerWindow"));
   mediaPlayerWindow->setGeometry(region::MediaPicture.x, region::MediaPicture.y, region::MediaPicture.w,
                                  region::MediaPicture.h);
