@@ -47,7 +47,7 @@ float GainOf(int32_t volume, bool mute) {
 double ProbeDuration(const std::string& path) {
   FormatPtr fmt = OpenLocalMedia(path);
   if (!fmt) return 0;
-  double d = StatedDuration(fmt.get());
+  double d = MediaDuration(path, fmt.get());
   if (d <= 0 && avformat_find_stream_info(fmt.get(), nullptr) >= 0) d = StatedDuration(fmt.get());
   return d;
 }
@@ -168,7 +168,7 @@ bool MediaEngine::Open(const std::string& path) {
   file->fmt = OpenLocalMedia(path);
   double duration = 0;
   if (file->fmt) {
-    duration = StatedDuration(file->fmt.get());
+    duration = MediaDuration(path, file->fmt.get());
     // The playing path reads the stream info anyway; the measuring path only when the header
     // states no length.
     if (autoStart_ || duration <= 0) {

@@ -30,6 +30,11 @@ FormatPtr OpenLocalMedia(const std::string& path);
 // The length the container or its streams state, in seconds; 0 when none is stated.
 double StatedDuration(const AVFormatContext* fmt);
 
+// The length to report for the file at `path` opened as `fmt`: the stated length, except that
+// an MP3 whose Info tag records the encoder's delay and padding counts only the samples that
+// are heard (the stated length counts whole frames, padding included).
+double MediaDuration(const std::string& path, const AVFormatContext* fmt);
+
 // The stream to take pictures from: a real video stream, not attached cover art; -1 when none.
 int PictureStream(const AVFormatContext* fmt);
 

@@ -8,14 +8,21 @@ namespace {
 
 namespace tm = quimbo::testmedia;
 
+// Every file within 50 ms; sound files, whose sample count is recorded, within a millisecond.
 TEST(MediaDuration, GeneratedFilesMeasureWithin50ms) {
   tm::TempDir dir;
-  std::vector<std::pair<std::string, double>> files;
+  struct Entry {
+    std::string path;
+    double seconds;
+    double tolerance;
+  };
+  std::vector<Entry> files;
   for (tm::AudioFormat f : tm::AllAudioFormats()) {
-    for (double seconds : {0.4, 3.0}) {
+    // Lengths that leave different amounts of padding in the last coded frame.
+    for (double seconds : {0.4, 1.013, 2.207, 3.0}) {
       const std::string path = dir.File(std::string(tm::Name(f)) + std::to_string(int(seconds * 10)) + tm::Extension(f));
       tm::WriteAudio(path, tm::Sine(440, 0.5, seconds, 44100, 2), f);
-      files.emplace_back(path, seconds);
+      files.push_back({path, seconds, 0.001});
     }
   }
   for (const char* ext : {".mkv", ".avi", ".mp4"}) {
@@ -23,19 +30,19 @@ TEST(MediaDuration, GeneratedFilesMeasureWithin50ms) {
     spec.audio = tm::Sine(440, 0.3, 1.5, 48000, 2);
     const std::string path = dir.File(std::string("video") + ext);
     tm::WriteVideo(path, spec);
-    files.emplace_back(path, 1.5);
+    files.push_back({path, 1.5, 0.05});
   }
   const std::string cover = dir.File("cover.mp3");
   tm::WriteMp3WithCover(cover, tm::Sine(440, 0.3, 1.2, 44100, 2));
-  files.emplace_back(cover, 1.2);
+  files.push_back({cover, 1.2, 0.001});
 
-  for (const auto& [path, seconds] : files) {
-    EXPECT_NEAR(ProbeDuration(path), seconds, 0.05) << path;
+  for (const auto& [path, seconds, tolerance] : files) {
+    EXPECT_NEAR(ProbeDuration(path), seconds, tolerance) << path;
     EventLog log;
     MediaEngine probe(log.Poster());
     probe.SetAutoStart(false);
     EXPECT_TRUE(probe.Open(path)) << path;
-    EXPECT_NEAR(probe.Duration(), seconds, 0.05) << path;
+    EXPECT_NEAR(probe.Duration(), seconds, tolerance) << path;
   }
 }
 
