@@ -78,7 +78,7 @@ class CPelorixView : public QWidget, public ZoneOperations {
   bool recorded = false;
   bool displayRefresh = false;
   int32_t keyShift = 0;
-  bool waveDeviceOpen = false;
+  bool waveDeviceOpen = false;  // stands for the recorder's device until the recorder is built
 
   // The two surfaces of a drawing pass; they refer to something only during the pass.
   const SkinAtlas* atlasDC = nullptr;

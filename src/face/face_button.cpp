@@ -21,12 +21,6 @@ CFaceButton::CFaceButton(const ButtonRow& row, QWidget* parent, CommandTarget ta
   });
 }
 
-QImage CFaceButton::CurrentImage() const {
-  const SkinAtlas atlas = LoadAtlas(skinFile, buttonResourceModule);
-  const QRect source = isDown() ? QRect(row_.atlasX, row_.atlasY, row_.w, row_.h) : QRect(row_.x, row_.y, row_.w, row_.h);
-  return atlas.copy(source);
-}
-
 void CFaceButton::paintEvent(QPaintEvent*) {
   const SkinAtlas atlas = LoadAtlas(skinFile, buttonResourceModule);
   const QRect source = isDown() ? QRect(row_.atlasX, row_.atlasY, row_.w, row_.h) : QRect(row_.x, row_.y, row_.w, row_.h);

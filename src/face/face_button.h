@@ -28,8 +28,6 @@ class CFaceButton : public QAbstractButton {
   CFaceButton(const ButtonRow& row, QWidget* parent, CommandTarget target);
 
   const ButtonRow& Row() const { return row_; }
-  // The image the button shows now, as copied from the current atlas.
-  QImage CurrentImage() const;
 
  protected:
   void paintEvent(QPaintEvent*) override;

@@ -53,14 +53,6 @@ void Surface::TextOut(const QFont& font, QColor color, QRect clip, QPoint topLef
   dirty_ += area;
 }
 
-void Surface::Fill(QRect rect, QColor color) {
-  QRect area = rect.intersected(image_.rect());
-  if (area.isEmpty()) return;
-  QPainter p(&image_);
-  p.fillRect(area, color);
-  dirty_ += area;
-}
-
 QRegion Surface::TakeDirty() {
   QRegion r = dirty_;
   dirty_ = QRegion();

@@ -29,8 +29,6 @@ class Surface {
   void TextOut(const QFont& font, QColor color, QRect clip, QPoint topLeft, const QString& text,
                const QColor* background = nullptr);
 
-  void Fill(QRect rect, QColor color);
-
   // The region changed since the last call, and forgets it.
   QRegion TakeDirty();
 
