@@ -118,15 +118,18 @@ void SoundCard::Service() {
       std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(double(block) / rate_));
   auto nextTry = Clock::now();
   auto clockNext = Clock::now();
+  auto retryWait = options_.retryInterval;
 
   auto tryOpen = [&]() {
     if (Clock::now() < nextTry) return false;
     if (backend_->Open(*this, rate_)) {
       deviceOpens_.fetch_add(1, std::memory_order_acq_rel);
       mode_.store(Mode::kDevice, std::memory_order_release);
+      retryWait = options_.retryInterval;
       return true;
     }
-    nextTry = Clock::now() + options_.retryInterval;
+    nextTry = Clock::now() + retryWait;
+    retryWait = std::min(retryWait * 2, std::max(options_.retryInterval, options_.maxRetryInterval));
     return false;
   };
 

@@ -29,10 +29,12 @@
 namespace quimbo::card {
 
 struct CardOptions {
-  // How long to wait before trying a missing or lost device again.
+  // How long to wait before trying a missing or lost device again; the wait doubles after each
+  // failed try, up to maxRetryInterval.
   std::chrono::milliseconds retryInterval{2000};
-  // Block length of the card's own clock.
-  int clockBlockFrames = 480;
+  std::chrono::milliseconds maxRetryInterval{30000};
+  // Block length of the card's own clock: long blocks wake the machine less often.
+  int clockBlockFrames = 2048;
   // Ring length of each wave-out voice (rounded up to a power of two).
   int voiceCapacityFrames = 32768;
 };

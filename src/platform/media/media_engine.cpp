@@ -88,6 +88,7 @@ struct MediaEngine::Decoder {
   SwsContext* sws = nullptr;
   std::vector<float> audioOut;
   std::vector<float> silence;
+  std::vector<const uint8_t*> inputPlanes;
   AVPacket* packet = av_packet_alloc();
   AVFrame* frame = av_frame_alloc();
   uint64_t segmentEpoch = 0;
@@ -366,8 +367,9 @@ void MediaEngine::DecoderRun() {
       // Sleep until about half the ring is free again, so a steady player wakes rarely.
       const int deficit = std::max(1, capacity / 2 - voice_->Free());
       auto wait = std::chrono::microseconds(int64_t(deficit) * 1000000 / rate_);
+      // At real-time pace half the ring is a third of a second of sound: a long sleep is safe.
       wait = std::clamp(wait, std::chrono::microseconds(card_->Unpaced() ? 50 : 2000),
-                        std::chrono::microseconds(card_->Unpaced() ? 200 : 50000));
+                        std::chrono::microseconds(card_->Unpaced() ? 200 : 250000));
       cv_.wait_for(lock, wait, interrupted);
       if (interrupted()) return false;
     }
@@ -448,7 +450,8 @@ void MediaEngine::DecoderRun() {
     if (!configureSwr(fr)) return true;
     const int channels = fr->ch_layout.nb_channels;
     const int bps = av_get_bytes_per_sample(static_cast<AVSampleFormat>(fr->format));
-    std::vector<const uint8_t*> in(static_cast<size_t>(std::max(1, channels)));
+    d.inputPlanes.assign(static_cast<size_t>(std::max(1, channels)), nullptr);
+    std::vector<const uint8_t*>& in = d.inputPlanes;
     if (av_sample_fmt_is_planar(static_cast<AVSampleFormat>(fr->format))) {
       for (int c = 0; c < channels; ++c) in[c] = fr->extended_data[c] + static_cast<size_t>(skip) * bps;
     } else {
@@ -620,7 +623,7 @@ void MediaEngine::OnNaturalEnd(uint64_t drainedEpoch) {
   const uint64_t serial = serial_.load();
   voice_->SetRunning(false);
   decode_ = false;
-  RequestSeekLocked(0);  // the next Play starts from the beginning
+  RequestSeekLocked(PositionLocked());  // the position stays at the end
   SetStateLocked(kStateStopped, true);
   Post(EngineEvent::Kind::kEndOfStream, serial, 0, 0);
 }

@@ -50,7 +50,7 @@ TEST_P(EndOfStream, ArrivesOnceAtTheNaturalEndAndNeverAfterStop) {
   EXPECT_EQ(log.Ends(engine.Serial()), k.ends);
   EXPECT_EQ(log.Ends(), k.ends);
   EXPECT_EQ(engine.State(), kStateStopped);
-  EXPECT_EQ(engine.Position(), 0.0) << "after the end the file waits at its start";
+  EXPECT_NEAR(engine.Position(), 0.6, 0.001) << "after the end the position stays there";
   // The state changes, in order: opened (stopped), playing, stopped at the end.
   std::vector<int32_t> states;
   for (const auto& e : log.All()) {
