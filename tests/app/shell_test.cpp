@@ -110,6 +110,17 @@ TEST(ShellOrder, StartUpThenPowerRunsTheTearDownInOrder) {
   EXPECT_EQ(log.size(), 1 + kTearDown.size()) << "the tear-down runs once";
 }
 
+TEST(ShellOrder, ADocumentThatCannotBeOpenedEndsTheStartUp) {
+  Log log;
+  CPelorixApp app;
+  CPelorixApp::Options options;
+  options.callLog = [&log](std::string_view name) { log.emplace_back(name); };
+  options.arguments = {QStringLiteral("/nonexistent/song.pla")};
+  EXPECT_FALSE(app.InitInstance(options));
+  EXPECT_EQ(app.Frame(), nullptr);
+  EXPECT_TRUE(log.empty());
+}
+
 TEST_F(Shell, FrameIsFramelessCutToItsOutlineAndPlaced) {
   EXPECT_EQ(frame->size(), QSize(kFrameWidth, kFrameHeight));
   EXPECT_TRUE(frame->windowFlags() & Qt::FramelessWindowHint);
@@ -131,6 +142,11 @@ TEST_F(Shell, FrameIsFramelessCutToItsOutlineAndPlaced) {
   };
   for (const Probe& p : probes) EXPECT_EQ(mask.contains(p.point), p.inside) << p.point.x() << "," << p.point.y();
 
+  // The margin: thin border, then the sunken edge's shadow lines along the top and the left.
+  const QImage pixels = frame->grab().toImage();
+  EXPECT_EQ(pixels.pixel(0, 50), qRgb(0, 0, 0));
+  EXPECT_EQ(pixels.pixel(1, 50), qRgb(128, 128, 128));
+  EXPECT_EQ(pixels.pixel(50, 2), qRgb(64, 64, 64));
   EXPECT_EQ(frame->windowTitle(), "Quimbo");
   EXPECT_FALSE(frame->windowIcon().isNull());
 }
