@@ -26,6 +26,30 @@ bool WriteBytes(const QString& path, const QByteArray& bytes) {
   return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
+// A bitmap header that claims 100000 × 100000 pixels, followed by a few bytes.
+QByteArray HugeBitmapHeader() {
+  QByteArray b;
+  auto u16 = [&](quint16 v) { b.append(char(v & 0xFF)).append(char(v >> 8)); };
+  auto u32 = [&](quint32 v) { u16(quint16(v & 0xFFFF)); u16(quint16(v >> 16)); };
+  b.append("BM");
+  u32(54 + 64);  // file size
+  u32(0);
+  u32(54);       // pixel data offset
+  u32(40);       // info header size
+  u32(100000);   // width
+  u32(100000);   // height
+  u16(1);
+  u16(24);
+  u32(0);        // no compression
+  u32(0);
+  u32(2835);
+  u32(2835);
+  u32(0);
+  u32(0);
+  b.append(QByteArray(64, '\x7f'));
+  return b;
+}
+
 class SkinAtlasTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(dir.isValid()); }
@@ -51,6 +75,7 @@ TEST_F(SkinAtlasTest, AnySkinFileGivesAFullAtlasWithTheBuiltInWhereTheSkinHasNoP
       {"png-named-bmp.bmp", [](const QString& p) { return Pattern(50, 40, 7).save(p, "PNG"); }, {50, 40}},
       {"noise.bmp", [](const QString& p) { return WriteBytes(p, QByteArray(5000, '\x5a')); }, {}},
       {"empty.bmp", [](const QString& p) { return WriteBytes(p, {}); }, {}},
+      {"huge-header.bmp", [](const QString& p) { return WriteBytes(p, HugeBitmapHeader()); }, {}},
       {"header-only.bmp",
        [&](const QString& p) {
          QByteArray full;
