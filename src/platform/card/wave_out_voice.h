@@ -49,6 +49,7 @@ class WaveOutVoice {
   // minus what the device still holds.
   int64_t HeardFrames() const { return heard_.load(std::memory_order_acquire); }
   uint64_t DrainedEpoch() const { return drainedEpoch_.load(std::memory_order_acquire); }
+  // Frames of the current segment not yet played (producer side).
   int Buffered() const;
 
   // ---- consumer: the card's rendering thread ----

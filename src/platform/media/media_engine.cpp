@@ -407,6 +407,8 @@ void MediaEngine::DecoderRun() {
       av_channel_layout_uninit(&in);
       return false;
     }
+    // A 16-tap filter, as other players use: half the work of the default, still clean.
+    av_opt_set_int(d.swr, "filter_size", 16, 0);
     if (in.nb_channels == 1) {
       // Mono goes to both sides at its own level (the default mix would lower it by 3 dB).
       const double matrix[2] = {1.0, 1.0};
