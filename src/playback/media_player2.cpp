@@ -1,12 +1,17 @@
-// CMediaPlayer2 over the media engine. The engine posts its events from its own threads; they
-// are queued to the Qt application's thread and dropped there when they belong to an earlier
-// file or play (their serial is not the engine's any more) or when the player is gone.
+// CMediaPlayer2 over the media engine. The engine lives in a module loaded at the first open, so
+// until then the player only holds what it is told (AutoStart, Volume, Mute) and reports nothing
+// open; a module that cannot be loaded leaves it that way. The engine posts its events from its
+// own threads; they are queued to the Qt application's thread and dropped there when they belong
+// to an earlier file or play (their serial is not the engine's any more) or when the player is
+// gone.
 #include "playback/media_player2.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
 
-#include "platform/media/media_engine.h"
+#include <algorithm>
+
+#include "platform/media/engine_loader.h"
 
 namespace quimbo {
 
@@ -16,12 +21,22 @@ struct CMediaPlayer2::Impl {
     CMediaPlayer2* owner = nullptr;
   };
   std::shared_ptr<Receiver> receiver = std::make_shared<Receiver>();
-  std::unique_ptr<media::MediaEngine> engine;
+  std::shared_ptr<card::SoundCard> card;  // handed to the engine when it is made
+  std::unique_ptr<media::IMediaEngine> engine;
+  // The settings until the engine exists; the engine's own defaults.
+  bool autoStart = true;
+  int32_t volume = 0;
+  bool mute = false;
 
-  Impl(CMediaPlayer2* owner, std::shared_ptr<card::SoundCard> card) {
-    receiver->owner = owner;
+  Impl(CMediaPlayer2* owner, std::shared_ptr<card::SoundCard> c) : card(std::move(c)) { receiver->owner = owner; }
+
+  // The engine, made at the first call; nullptr when the module cannot be loaded.
+  media::IMediaEngine* Engine() {
+    if (engine) return engine.get();
+    const media::EngineEntry* entry = media::LoadedEngine();
+    if (!entry) return nullptr;
     std::weak_ptr<Receiver> weak = receiver;
-    engine = std::make_unique<media::MediaEngine>(
+    engine = entry->create(
         [weak](const media::EngineEvent& e) {
           QCoreApplication* app = QCoreApplication::instance();
           if (!app) return;
@@ -34,6 +49,10 @@ struct CMediaPlayer2::Impl {
               Qt::QueuedConnection);
         },
         std::move(card));
+    engine->SetAutoStart(autoStart);
+    engine->SetVolume(volume);
+    engine->SetMute(mute);
+    return engine.get();
   }
 };
 
@@ -47,7 +66,7 @@ CMediaPlayer2::~CMediaPlayer2() {
 }
 
 void CMediaPlayer2::Deliver(const media::EngineEvent& e) {
-  if (e.serial != impl_->engine->Serial()) return;
+  if (!impl_->engine || e.serial != impl_->engine->Serial()) return;
   if (e.kind == media::EngineEvent::Kind::kEndOfStream) {
     if (onEndOfStream) onEndOfStream(0);
   } else if (onPlayStateChange) {
@@ -55,28 +74,47 @@ void CMediaPlayer2::Deliver(const media::EngineEvent& e) {
   }
 }
 
-void CMediaPlayer2::SetFileName(const std::string& path) { impl_->engine->Open(path); }
-double CMediaPlayer2::GetCurrentPosition() { return impl_->engine->Position(); }
-void CMediaPlayer2::SetCurrentPosition(double seconds) { impl_->engine->Seek(seconds); }
-double CMediaPlayer2::GetDuration() { return impl_->engine->Duration(); }
-int32_t CMediaPlayer2::GetImageSourceWidth() { return impl_->engine->ImageSourceWidth(); }
-void CMediaPlayer2::SetAutoStart(bool on) { impl_->engine->SetAutoStart(on); }
+void CMediaPlayer2::SetFileName(const std::string& path) {
+  if (media::IMediaEngine* e = impl_->Engine()) e->Open(path);
+}
+double CMediaPlayer2::GetCurrentPosition() { return impl_->engine ? impl_->engine->Position() : 0.0; }
+void CMediaPlayer2::SetCurrentPosition(double seconds) {
+  if (impl_->engine) impl_->engine->Seek(seconds);
+}
+double CMediaPlayer2::GetDuration() { return impl_->engine ? impl_->engine->Duration() : 0.0; }
+int32_t CMediaPlayer2::GetImageSourceWidth() { return impl_->engine ? impl_->engine->ImageSourceWidth() : 0; }
+void CMediaPlayer2::SetAutoStart(bool on) {
+  impl_->autoStart = on;
+  if (impl_->engine) impl_->engine->SetAutoStart(on);
+}
 // The component has no controls of its own to show, and warning and error events are never
 // sent: the settings are accepted and change nothing.
 void CMediaPlayer2::SetShowControls(bool) {}
 void CMediaPlayer2::SetSendWarningEvents(bool) {}
 void CMediaPlayer2::SetSendErrorEvents(bool) {}
 int32_t CMediaPlayer2::GetPlayState() {
-  const int32_t s = impl_->engine->State();
+  const int32_t s = impl_->engine ? impl_->engine->State() : media::kStateNothingOpen;
   return s == media::kStateNothingOpen ? kPlayStateNone : s;
 }
-int32_t CMediaPlayer2::GetVolume() { return impl_->engine->Volume(); }
-void CMediaPlayer2::SetVolume(int32_t volume) { impl_->engine->SetVolume(volume); }
-bool CMediaPlayer2::GetMute() { return impl_->engine->Mute(); }
-void CMediaPlayer2::SetMute(bool mute) { impl_->engine->SetMute(mute); }
-void CMediaPlayer2::Play() { impl_->engine->Play(); }
-void CMediaPlayer2::Pause() { impl_->engine->Pause(); }
-void CMediaPlayer2::Stop() { impl_->engine->Stop(); }
+int32_t CMediaPlayer2::GetVolume() { return impl_->engine ? impl_->engine->Volume() : impl_->volume; }
+void CMediaPlayer2::SetVolume(int32_t volume) {
+  impl_->volume = std::clamp(volume, -10000, 0);
+  if (impl_->engine) impl_->engine->SetVolume(volume);
+}
+bool CMediaPlayer2::GetMute() { return impl_->engine ? impl_->engine->Mute() : impl_->mute; }
+void CMediaPlayer2::SetMute(bool mute) {
+  impl_->mute = mute;
+  if (impl_->engine) impl_->engine->SetMute(mute);
+}
+void CMediaPlayer2::Play() {
+  if (impl_->engine) impl_->engine->Play();
+}
+void CMediaPlayer2::Pause() {
+  if (impl_->engine) impl_->engine->Pause();
+}
+void CMediaPlayer2::Stop() {
+  if (impl_->engine) impl_->engine->Stop();
+}
 
 void CMediaPlayer2::StepPosition(int16_t backward) {
   const double p = GetCurrentPosition();
@@ -93,6 +131,8 @@ void CMediaPlayer2::StepPosition(int16_t backward) {
   SetCurrentPosition(n);
 }
 
-bool CMediaPlayer2::CurrentVideoFrame(media::VideoFrame& frame) { return impl_->engine->CurrentVideoFrame(frame); }
+bool CMediaPlayer2::CurrentVideoFrame(media::VideoFrame& frame) {
+  return impl_->engine && impl_->engine->CurrentVideoFrame(frame);
+}
 
 }  // namespace quimbo

@@ -1,0 +1,56 @@
+// The media engine as the program reaches it across the engine module's boundary. The program
+// itself links neither FFmpeg nor SDL: it loads libquimbo_engine.so the first time a file is
+// opened (engine_loader.h) and gets everything through the entry table below.
+//
+// Threading: as MediaEngine (media_engine.h): one owner thread calls the methods; the poster is
+// called from the engine's threads.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/media/media_engine.h"
+
+namespace quimbo::media {
+
+// The methods of MediaEngine the media player component uses.
+class IMediaEngine {
+ public:
+  virtual ~IMediaEngine() = default;
+  virtual void SetAutoStart(bool on) = 0;
+  virtual bool Open(const std::string& path) = 0;
+  virtual void Play() = 0;
+  virtual void Pause() = 0;
+  virtual void Stop() = 0;
+  virtual double Position() const = 0;
+  virtual void Seek(double seconds) = 0;
+  virtual double Duration() const = 0;
+  virtual int32_t ImageSourceWidth() const = 0;
+  virtual int32_t State() const = 0;
+  virtual uint64_t Serial() const = 0;
+  virtual void SetVolume(int32_t volume) = 0;
+  virtual int32_t Volume() const = 0;
+  virtual void SetMute(bool on) = 0;
+  virtual bool Mute() const = 0;
+  virtual bool CurrentVideoFrame(VideoFrame& frame) = 0;
+};
+
+// Bumped whenever IMediaEngine or EngineEntry changes, so a stale module beside the program is
+// refused instead of called through the wrong layout.
+constexpr uint32_t kEngineAbiVersion = 1;
+
+struct EngineEntry {
+  uint32_t abiVersion;
+  // `card` null: the program-wide card, taken at the first play.
+  std::unique_ptr<IMediaEngine> (*create)(EventPoster poster, std::shared_ptr<card::SoundCard> card);
+  double (*probeDuration)(const std::string& path);
+};
+
+// The module's one exported entry point, looked up by this name.
+constexpr const char* kEngineEntrySymbol = "quimbo_engine_entry";
+constexpr const char* kEngineModuleName = "libquimbo_engine.so";
+
+}  // namespace quimbo::media
+
+extern "C" const quimbo::media::EngineEntry* quimbo_engine_entry();
