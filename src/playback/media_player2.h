@@ -2,6 +2,10 @@
 // method per operation, with the names and value ranges the callers rely on. Two instances
 // exist: mediaPlayer, which plays, and durationProbe, which only measures.
 //
+// The engine behind it lives in a module loaded at the first SetFileName (so start-up loads no
+// decoding or sound library). Until then the player holds AutoStart, Volume and Mute, and reports
+// nothing open; when the module cannot be loaded every open fails the same way.
+//
 // Threading: every member is called on the UI thread, and the events arrive there too (posted by
 // the engine, stamped with the file they belong to, so an event of an earlier file is dropped).
 #pragma once
@@ -31,7 +35,8 @@ class CMediaPlayer2 {
 
   // Plays through the program-wide sound card, made at the first play.
   CMediaPlayer2();
-  // Plays through `card` (tests give a card with a null device).
+  // Plays through `card` (tests give a card with a null device; they link the engine module,
+  // which the player then reuses).
   explicit CMediaPlayer2(std::shared_ptr<card::SoundCard> card);
   ~CMediaPlayer2();
   CMediaPlayer2(const CMediaPlayer2&) = delete;

@@ -10,6 +10,7 @@
 
 #include "platform/card/null_backend.h"
 #include "platform/card/sound_card.h"
+#include "platform/media/media_engine.h"
 #include "playback/video_window.h"
 #include "test_media.h"
 
@@ -155,6 +156,34 @@ TEST_F(Player2, VolumeAndMuteAreKeptAcrossFiles) {
   EXPECT_TRUE(player.GetMute());
   player.SetVolume(-20000);
   EXPECT_EQ(player.GetVolume(), -10000);
+}
+
+TEST_F(Player2, BeforeAnyFileItHoldsItsSettingsAndTheFirstOpenTakesThem) {
+  CMediaPlayer2 player(Card());
+  int events = 0;
+  player.onEndOfStream = [&](int32_t) { ++events; };
+  player.onPlayStateChange = [&](int32_t, int32_t) { ++events; };
+  player.SetAutoStart(false);
+  player.SetVolume(-20000);
+  player.SetMute(true);
+  player.Play();
+  player.SetCurrentPosition(1.0);
+  player.StepPosition(0);
+  media::VideoFrame frame;
+  EXPECT_FALSE(player.CurrentVideoFrame(frame));
+  EXPECT_EQ(player.GetPlayState(), CMediaPlayer2::kPlayStateNone);
+  EXPECT_EQ(player.GetCurrentPosition(), 0.0);
+  EXPECT_EQ(player.GetDuration(), 0.0);
+  EXPECT_EQ(player.GetImageSourceWidth(), 0);
+  EXPECT_EQ(player.GetVolume(), -10000) << "clamped as the engine clamps";
+  EXPECT_TRUE(player.GetMute());
+  SpinFor(100);
+  EXPECT_EQ(events, 0);
+
+  player.SetFileName(Sine("a.wav", 0.3));
+  EXPECT_EQ(player.GetPlayState(), CMediaPlayer2::kStopped) << "AutoStart false was kept";
+  EXPECT_EQ(player.GetVolume(), -10000);
+  EXPECT_TRUE(player.GetMute());
 }
 
 TEST_F(Player2, PictureWindowShowsTheVideoAndADestroyedPlayerDropsItsEvents) {
