@@ -98,6 +98,43 @@ INSTANTIATE_TEST_SUITE_P(
                       SoundCase{"mp3_mono_44k", tm::AudioFormat::kMp3, 44100, 1, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+class NaturalStart : public ::testing::TestWithParam<tm::AudioFormat> {};
+
+TEST_P(NaturalStart, TheFirstSampleHeardIsTheSourcesFirst) {
+  tm::TempDir dir;
+  // A sweep over a constant: sound from the very first sample (a step the start cannot hide
+  // in), and no period, so its place in the decoded file is unambiguous.
+  tm::Audio in = tm::Chirp(200, 4000, 0.4, 1.0, 48000, 2);
+  for (float& x : in.samples) x += 0.3f;
+  const std::string path = dir.File(std::string("start") + tm::Extension(GetParam()));
+  tm::WriteAudio(path, in, GetParam());
+  const tm::Audio ref = tm::DecodeAudio(path);
+  ASSERT_EQ(ref.sampleRate, 48000);
+  const std::vector<float> refL = ref.Channel(0), inL = in.Channel(0);
+
+  // The decoded file starts where the source does: the encoder's delay is not part of it.
+  const size_t probe = 4800, len = 9600;
+  const tm::Match m = tm::FindOffset(refL, std::vector<float>(inL.begin() + probe, inL.begin() + probe + len), 0,
+                                     2 * probe);
+  EXPECT_GT(m.correlation, 0.99);
+  EXPECT_EQ(m.offset, std::ptrdiff_t(probe));
+
+  const tm::Audio out = PlayToEnd(dir, path);
+  const std::vector<float> outL = out.Channel(0);
+  // The device plays exact zeros until the file starts; from there on it is the decoded file
+  // from its first sample, with no silence or decoder warm-up in front.
+  const std::ptrdiff_t start = tm::FirstNonSilent(outL, 0.0f);
+  ASSERT_GE(start, 0) << "no sound came out";
+  ASSERT_LE(size_t(start) + refL.size(), outL.size());
+  EXPECT_LT(tm::MaxAbsDiff(outL, size_t(start), refL, 0, 4800), 1e-4) << "the first 100 ms";
+  EXPECT_LT(tm::MaxAbsDiff(outL, size_t(start), refL, 0, refL.size()), 1e-4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, NaturalStart,
+                         ::testing::Values(tm::AudioFormat::kWavFloat, tm::AudioFormat::kFlac, tm::AudioFormat::kMp3,
+                                           tm::AudioFormat::kOggVorbis),
+                         [](const auto& info) { return std::string(tm::Name(info.param)); });
+
 struct GainCase {
   const char* name;
   int32_t volume;
@@ -132,9 +169,9 @@ INSTANTIATE_TEST_SUITE_P(Levels, GainOut,
                                            GainCase{"muted", 0, true, NAN}, GainCase{"floor_is_silent", -10000, false, NAN}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A ramp tells by its value where in the file a sample came from.
+// A ramp: each sample differs from the last by the same tiny step, so a lost or repeated block
+// shows as a jump.
 constexpr double kRampTop = 0.9, kRampSeconds = 2.0;
-double RampAt(double seconds) { return kRampTop * seconds / kRampSeconds; }
 
 TEST(SoundOutTransport, PauseHoldsThePositionAndResumesSeamlessly) {
   tm::TempDir dir;
@@ -175,9 +212,37 @@ TEST(SoundOutTransport, PauseHoldsThePositionAndResumesSeamlessly) {
   EXPECT_LT(tm::MaxJump(sound).size, 3 * kRampTop / (kRampSeconds * 48000));
 }
 
+// Where `heard` (what came out at 48 kHz from `at` on) sits in `decoded` (the file decoded from
+// its start, at `rate`): the frame of `decoded` near `expected` whose samples, read at the 48 kHz
+// pace, match best, and how far they are apart there. A lossy decoder's output carries its own
+// small level and shape changes, so the landing point is read from the decoded file, not from
+// the source signal's values.
+struct Landing {
+  std::ptrdiff_t frame = -1;
+  double maxDiff = INFINITY;
+};
+Landing LandingIn(const std::vector<float>& heard, size_t at, const std::vector<float>& decoded, int rate,
+                  std::ptrdiff_t expected, std::ptrdiff_t reach, size_t window) {
+  Landing best;
+  const double step = rate / 48000.0;
+  const std::ptrdiff_t last = std::ptrdiff_t(decoded.size()) - std::ptrdiff_t(window * step) - 2;
+  for (std::ptrdiff_t o = std::max<std::ptrdiff_t>(0, expected - reach); o <= std::min(last, expected + reach); ++o) {
+    double diff = 0;
+    for (size_t j = 0; j < window && diff < best.maxDiff; ++j) {
+      const double x = double(o) + j * step;
+      const size_t i = size_t(x);
+      const double v = decoded[i] + (x - double(i)) * (decoded[i + 1] - decoded[i]);
+      diff = std::max(diff, std::fabs(heard[at + j] - v));
+    }
+    if (diff < best.maxDiff) best = Landing{o, diff};
+  }
+  return best;
+}
+
 struct SeekCase {
   const char* name;
   tm::AudioFormat format;
+  int rate;
   double toleranceSeconds;
 };
 void PrintTo(const SeekCase& c, std::ostream* os) { *os << c.name; }
@@ -187,7 +252,8 @@ TEST_P(SeekOut, SettingThePositionMovesWhatIsHeard) {
   const SeekCase& k = GetParam();
   tm::TempDir dir;
   const std::string path = dir.File(std::string("ramp") + tm::Extension(k.format));
-  tm::WriteAudio(path, tm::Ramp(0, kRampTop, kRampSeconds, 48000, 2), k.format);
+  tm::WriteAudio(path, tm::Ramp(0, kRampTop, kRampSeconds, k.rate, 2), k.format);
+  const std::vector<float> decoded = tm::DecodeAudio(path).Channel(0);
   DiskCard disk(dir);
   const double target = 1.5;
   {
@@ -210,13 +276,22 @@ TEST_P(SeekOut, SettingThePositionMovesWhatIsHeard) {
     }
   }
   ASSERT_GT(jump, 0u) << "no seek heard";
-  EXPECT_NEAR(l[jump], RampAt(target), RampAt(k.toleranceSeconds));
+  const size_t window = 2400;
+  ASSERT_LE(jump + window, l.size());
+  const std::ptrdiff_t expected = std::llround(target * k.rate);
+  const Landing landed = LandingIn(l, jump, decoded, k.rate, expected, k.rate / 10, window);
+  ASSERT_GE(landed.frame, 0);
+  // What follows the landing point is the file's own sound.
+  EXPECT_LT(landed.maxDiff, k.rate == 48000 ? 1e-4 : 1e-3);
+  EXPECT_NEAR(double(landed.frame - expected) / k.rate, 0.0, k.toleranceSeconds)
+      << "landed " << landed.frame - expected << " frames from the target";
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, SeekOut,
-                         ::testing::Values(SeekCase{"wav", tm::AudioFormat::kWavFloat, 0.0005},
-                                           SeekCase{"flac", tm::AudioFormat::kFlac, 0.0005},
-                                           SeekCase{"mp3", tm::AudioFormat::kMp3, 0.05}),
+                         ::testing::Values(SeekCase{"wav", tm::AudioFormat::kWavFloat, 48000, 0.0005},
+                                           SeekCase{"flac", tm::AudioFormat::kFlac, 48000, 0.0005},
+                                           SeekCase{"mp3", tm::AudioFormat::kMp3, 48000, 0.0005},
+                                           SeekCase{"mp3_44k_resampled", tm::AudioFormat::kMp3, 44100, 0.0005}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SoundOutProbe, MeasuringMakesNoSound) {
