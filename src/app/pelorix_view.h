@@ -19,6 +19,7 @@
 #include <optional>
 #include <string_view>
 
+#include "app/settings.h"
 #include "face/layout.h"
 #include "face/pointer_router.h"
 #include "face/skin_atlas.h"
@@ -78,6 +79,8 @@ class CPelorixView : public QWidget, public ZoneOperations {
   bool recorded = false;
   bool displayRefresh = false;
   int32_t keyShift = 0;
+  int32_t repeatMode = 0;
+  bool checkAudioCd = false;  // the CD polling switch, from the settings file only
   bool waveDeviceOpen = false;  // stands for the recorder's device until the recorder is built
 
   // The two surfaces of a drawing pass; they refer to something only during the pass.
@@ -204,6 +207,7 @@ class CPelorixView : public QWidget, public ZoneOperations {
 
   CMainFrame* frame;
   CallLog callLog;
+  CSettings settings;
   Surface surface;
   PointerRouter router;
   bool initialised = false;

@@ -4,6 +4,9 @@
 // the order of these calls.
 #include "app/pelorix_view.h"
 
+#include "app/main_frame.h"
+#include "playback/media_player2.h"
+
 namespace quimbo {
 
 // Language bundle chosen for the user's interface language; none: the program's own resources.
@@ -14,8 +17,30 @@ bool CPelorixView::DiscoverMixer() {
   return false;
 }
 void CPelorixView::ApplyVoiceLine() { Trace("ApplyVoiceLine"); }
-void CPelorixView::LoadSettings() { Trace("LoadSettings"); }
-void CPelorixView::SaveSettings() { Trace("SaveSettings"); }
+void CPelorixView::LoadSettings() {
+  Trace("LoadSettings");
+  const SettingsValues values = settings.Load();
+  repeatMode = values.repeatMode;
+  positionX = values.positionX;
+  positionY = values.positionY;
+  checkAudioCd = values.checkAudioCd;
+  skinFile = values.skinFile;
+  mediaPlayer->SetMute(values.mute);
+  mediaPlayer->SetVolume(values.volume);
+}
+
+// The frame's own position is stored, the one start-up places, so the window does not creep.
+void CPelorixView::SaveSettings() {
+  Trace("SaveSettings");
+  SettingsValues values;
+  values.repeatMode = repeatMode;
+  values.mute = mediaPlayer->GetMute();
+  values.volume = mediaPlayer->GetVolume();
+  values.positionX = frame->x();
+  values.positionY = frame->y();
+  values.skinFile = skinFile;
+  settings.Save(values);
+}
 void CPelorixView::CloseCdDevice() { Trace("CloseCdDevice"); }
 void CPelorixView::CloseMixer() { Trace("CloseMixer"); }
 void CPelorixView::ClearItems() { Trace("ClearItems"); }

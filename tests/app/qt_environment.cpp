@@ -1,6 +1,7 @@
 // One QApplication for the whole test program, on the offscreen platform, with the program's
-// own resources when they are built.
+// own resources when they are built, and a configuration folder of its own.
 #include <QApplication>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -18,17 +19,23 @@ class QtEnvironment : public ::testing::Environment {
     static char name[] = "quimbo-test";
     static char* argv[] = {name, nullptr};
     app_ = new QApplication(argc, argv);
+    // The program saves its settings at shutdown: keep them out of the user's own folder.
+    config_ = new QTemporaryDir;
+    qputenv("XDG_CONFIG_HOME", config_->path().toUtf8());
 #if QUIMBO_HAVE_RESOURCES
     quimbo::InitResources();
 #endif
   }
   void TearDown() override {
+    delete config_;
+    config_ = nullptr;
     delete app_;
     app_ = nullptr;
   }
 
  private:
   QApplication* app_ = nullptr;
+  QTemporaryDir* config_ = nullptr;
 };
 
 [[maybe_unused]] const ::testing::Environment* const environment =

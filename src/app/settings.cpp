@@ -1,0 +1,83 @@
+#include "app/settings.h"
+
+#include <QFile>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/profile/profile.h"
+
+namespace quimbo {
+
+namespace {
+
+constexpr const char* kSection = "Settings";
+constexpr int32_t kVolumeMin = -3000;
+constexpr int32_t kVolumeMax = 0;
+
+std::string ConfigHome() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg && xdg[0] == '/') return xdg;
+  const char* home = std::getenv("HOME");
+  std::string base = (home && home[0]) ? home : "";
+  if (base.empty()) {
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) base = pw->pw_dir;
+  }
+  return base + "/.config";
+}
+
+std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
+
+// mkdir -p, private to the user as the configuration folders are.
+bool MakeFolders(const std::string& folder) {
+  for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+    const std::string part = folder.substr(0, slash);
+    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (slash == std::string::npos) break;
+  }
+  struct stat st {};
+  return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+std::string SettingsPath() { return ConfigHome() + "/quimbo/quimbo.ini"; }
+
+SettingsValues CSettings::Load() const {
+  using profile::GetPrivateProfileIntA;
+  const std::string path = SettingsPath();
+  SettingsValues v;
+  v.repeatMode = GetPrivateProfileIntA(kSection, "Repeat", 0, path);
+  if (v.repeatMode < 0 || v.repeatMode > 3) v.repeatMode = 0;
+  v.mute = GetPrivateProfileIntA(kSection, "Mute", 0, path) != 0;
+  v.volume = std::clamp(GetPrivateProfileIntA(kSection, "Volume", 0, path), kVolumeMin, kVolumeMax);
+  v.positionX = GetPrivateProfileIntA(kSection, "Position_X", 150, path);
+  v.positionY = GetPrivateProfileIntA(kSection, "Position_Y", 150, path);
+  v.checkAudioCd = GetPrivateProfileIntA(kSection, "Check_Audio_CD", 0, path) != 0;
+  const std::string skin = profile::GetPrivateProfileStringA(kSection, "Skin_File", "", path);
+  v.skinFile = QFile::decodeName(QByteArray::fromStdString(skin));
+  return v;
+}
+
+bool CSettings::Save(const SettingsValues& values) const {
+  const std::string path = SettingsPath();
+  auto number = [](int32_t n) { return std::to_string(n); };
+  bool ok = MakeFolders(FolderOf(path));
+  ok = ok && profile::WritePrivateProfileStringA(kSection, "Repeat", number(values.repeatMode), path);
+  ok = ok && profile::WritePrivateProfileStringA(kSection, "Mute", values.mute ? "1" : "0", path);
+  ok = ok && profile::WritePrivateProfileStringA(kSection, "Volume", number(values.volume), path);
+  ok = ok && profile::WritePrivateProfileStringA(kSection, "Position_X", number(values.positionX), path);
+  ok = ok && profile::WritePrivateProfileStringA(kSection, "Position_Y", number(values.positionY), path);
+  ok = ok && profile::WritePrivateProfileStringA(kSection, "Skin_File", QFile::encodeName(values.skinFile).toStdString(),
+                                                 path);
+  if (!ok) std::fprintf(stderr, "Quimbo: cannot save the settings to %s\n", path.c_str());
+  return ok;
+}
+
+}  // namespace quimbo

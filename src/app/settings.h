@@ -1,0 +1,37 @@
+// The settings kept between runs: section [Settings] of quimbo.ini in the user's configuration
+// folder. Load reads every key with its default and brings edited values into their ranges;
+// Save writes the six keys the program owns and never Check_Audio_CD, which only a person puts
+// into the file. Plain logic over the profile layer, UI thread only.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <string>
+
+namespace quimbo {
+
+struct SettingsValues {
+  int32_t repeatMode = 0;  // 0 to 3
+  bool mute = false;
+  int32_t volume = 0;      // hundredths of a decibel, -3000 to 0
+  int32_t positionX = 150;
+  int32_t positionY = 150;
+  bool checkAudioCd = false;  // the CD polling switch; read only
+  QString skinFile;           // empty: the built-in skin
+};
+
+// $XDG_CONFIG_HOME/quimbo/quimbo.ini, or ~/.config/quimbo/quimbo.ini when that is unset, empty
+// or not an absolute path. Bytes, as the file system takes them.
+std::string SettingsPath();
+
+class CSettings {
+ public:
+  // The values in the file at SettingsPath(), each key's default where it is missing.
+  SettingsValues Load() const;
+  // Writes Repeat, Mute, Volume, Position_X, Position_Y and Skin_File, in that order, making the
+  // folder first. On failure one line goes to stderr and false comes back; the old file stays.
+  bool Save(const SettingsValues& values) const;
+};
+
+}  // namespace quimbo
