@@ -40,13 +40,14 @@ QFont CellFont(int cellHeight, QFont::Weight weight) {
 
 CPelorixView::CPelorixView(CMainFrame* owner, CallLog log)
     : QWidget(owner),
+      router(*this, hotZones, mixerReady),
       frame(owner),
       callLog(std::move(log)),
-      surface(QSize(kViewWidth, kViewHeight)),
-      router(*this, hotZones, dragMode, mixerReady) {
+      surface(QSize(kViewWidth, kViewHeight)) {
   setGeometry(kFaceOffset, kFaceOffset, kViewWidth, kViewHeight);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMouseTracking(true);  // drags go on with no button held, until a release over the view
+  BindCommands();
 }
 
 CPelorixView::~CPelorixView() { OnDestroy(); }
@@ -183,9 +184,9 @@ void CPelorixView::ActivateToolTip() {
 
 void CPelorixView::CreateFonts() {
   Trace("CreateFonts");
-  statusFont = CellFont(10, QFont::Thin);
-  panelFont = CellFont(11, QFont::Normal);
-  titleFont = CellFont(15, QFont::Normal);
+  fonts.statusFont = CellFont(10, QFont::Thin);
+  fonts.panelFont = CellFont(11, QFont::Normal);
+  fonts.titleFont = CellFont(15, QFont::Normal);
 }
 
 void CPelorixView::SetPanelStartValues() {
@@ -292,7 +293,7 @@ void CPelorixView::DeleteToolTip() {
 
 void CPelorixView::CloseWaveDevice() {
   Trace("CloseWaveDevice");
-  waveDeviceOpen = false;
+  recorderPanel.CloseWaveDevice();
 }
 
 void CPelorixView::ReleaseResourceModule() {
@@ -325,51 +326,15 @@ void CPelorixView::OnCommand(uint32_t word) {
   skinSearchPattern = programDir + QStringLiteral("/*.bmp");
   commandPlayState = mediaPlayer ? mediaPlayer->GetPlayState() : CMediaPlayer2::kPlayStateNone;
 
-  const CommandSelection selection = SelectCommand(word);
-  switch (selection.kind) {
-    case CommandCase::kBaseSkin: SelectBaseSkin(); return;
-    case CommandCase::kSkinFile: SelectSkinFile(selection.value); return;
-    case CommandCase::kNone: return;
-    case CommandCase::kButton: break;
-  }
-  switch (selection.value) {
-    case ID_BTN_POWER: PostClose(); break;
-    case ID_BTN_MINIMIZE: MinimizeWindow(); break;
-    case ID_BTN_PLAY: Play(); break;
-    case ID_BTN_PAUSE: Pause(); break;
-    case ID_BTN_STOP: Stop(); break;
-    case ID_BTN_REPEAT: Repeat(); break;
-    case ID_BTN_MUTE: ToggleMute(); break;
-    case ID_BTN_VOICE: ToggleVoiceSuppression(); break;
-    case ID_BTN_ENVIRONMENT: ToggleEnvironment(); break;
-    case ID_BTN_PREV: Previous(); break;
-    case ID_BTN_NEXT: Next(); break;
-    case ID_BTN_FORWARD: Forward(); break;
-    case ID_BTN_BACKWARD: Backward(); break;
-    case ID_BTN_OPEN: OpenMediaFile(); break;
-    case ID_BTN_PL_ADD: AddToPlaylist(); break;
-    case ID_BTN_PL_REMOVE: RemoveFromPlaylist(); break;
-    case ID_BTN_PL_CLEAR: ClearPlaylist(); break;
-    case ID_BTN_PL_LOAD: LoadPlaylistFile(); break;
-    case ID_BTN_PL_SAVE: SavePlaylistFile(); break;
-    case ID_BTN_INPUT_SOURCE: SelectInputSource(); break;
-    case ID_BTN_REC_SAVE: SaveRecordedData(); break;
-    case ID_BTN_REC_CREATE: OpenAttributeDialog(); break;
-    case ID_BTN_RECORD: StartRecording(); break;
-    case ID_BTN_REC_STOP: StopRecording(); break;
-    case ID_BTN_REC_PLAY: PlayRecording(); break;
-    case ID_BTN_SKIN: ShowSkinMenu(); break;
-    default: break;
-  }
+  commands.Dispatch(word, [this](std::string_view name) { Trace(name); });
 }
 
+// The window commands' cases (the command table names them in the call log).
 void CPelorixView::PostClose() {
-  Trace("PostClose");
   QMetaObject::invokeMethod(frame, &QWidget::close, Qt::QueuedConnection);
 }
 
 void CPelorixView::MinimizeWindow() {
-  Trace("MinimizeWindow");
   frame->showMinimized();
 }
 
@@ -400,30 +365,9 @@ void CPelorixView::paintEvent(QPaintEvent* event) {
   for (const QRect& r : event->region()) p.drawImage(r.topLeft(), surface.Image(), r);
 }
 
-void CPelorixView::BeginDrawingPass(SkinAtlas& atlas) {
-  atlas = LoadAtlas();
-  atlasDC = &atlas;
-  windowDC = &surface;
-}
-
-void CPelorixView::EndDrawingPass() {
-  atlasDC = nullptr;
-  windowDC = nullptr;
+void CPelorixView::PresentChanges() {
   const QRegion changed = surface.TakeDirty();
   if (!changed.isEmpty()) update(changed);
-}
-
-void CPelorixView::OnTimer() {
-  SkinAtlas atlas;
-  BeginDrawingPass(atlas);
-  if (videoHidden) DrawStatusPanel();
-  DrawKeyThumb();
-  DrawVolumeThumb();
-  DrawSeekBar();
-  DrawPlaylistPanel();
-  DrawRecorderPanel();
-  EndDrawingPass();
-  PollCdDrive();
 }
 
 void CPelorixView::timerEvent(QTimerEvent* event) {

@@ -1,14 +1,15 @@
-// CPelorixView: the face. It owns the state of the system and routes the window's events to the
-// parts that own them: the 300-ms timer to the drawing pass, pointer events on the bare face to
-// the hot-zone router, commands to OnCommand. Start-up (OnInitialUpdate) and tear-down
-// (OnDestroy) run their steps in one fixed order, each step a named operation; the operations of
-// parts that are not built yet do nothing (view_parts.cpp).
+// CPelorixView: the face, and the router between the window and the subsystem objects it owns.
+// Start-up (OnInitialUpdate) and tear-down (OnDestroy) run their steps in one fixed order, each
+// step a named operation. The 300-ms timer runs the painters of the subsystem objects, pointer
+// events on the bare face go through the hot-zone router to their zone operations, commands go
+// through the command table to their cases. The view holds no subsystem logic itself: the
+// routes are in view_parts.cpp, one line per call into an object.
 //
 // Drawing: the view keeps a persistent surface of its pixels. The timer pass and the pointer
-// actions that draw at once copy into it and present what changed; the paint event presents.
+// actions that draw at once hand each painter a DrawingPass over it and present what changed;
+// the paint event presents.
 #pragma once
 
-#include <QFont>
 #include <QString>
 #include <QWidget>
 
@@ -20,11 +21,21 @@
 #include <string_view>
 
 #include "app/settings.h"
+#include "face/dispatch.h"
+#include "face/drawing_pass.h"
 #include "face/layout.h"
 #include "face/pointer_router.h"
 #include "face/skin_atlas.h"
+#include "face/skin_menu.h"
+#include "mixer/effects.h"
+#include "mixer/mixer_sliders.h"
+#include "mixer/status_panel.h"
 #include "platform/resources/resource_module.h"
 #include "platform/surface/surface.h"
+#include "playback/seek_bar.h"
+#include "playback/transport.h"
+#include "playlist/playlist_panel.h"
+#include "recorder/recorder_panel.h"
 
 namespace quimbo {
 
@@ -61,7 +72,7 @@ class CPelorixView : public QWidget, public ZoneOperations {
   std::unique_ptr<CMediaPlayer2> durationProbe;
   CToolTipControl* tooltip = nullptr;
   std::array<HotZone, kHotZoneCount> hotZones{};
-  QFont statusFont, panelFont, titleFont;
+  FaceFonts fonts;
   int timerId = 0;
   int32_t positionX = 150, positionY = 150;
   bool mixerReady = false;
@@ -72,7 +83,6 @@ class CPelorixView : public QWidget, public ZoneOperations {
   int32_t environment = -2;
   bool cdTracksListed = false;
   uint32_t cdDeviceId = 0;
-  int32_t dragMode = kDragNone;
   int32_t topIndex = 0, currentIndex = 0, selectedIndex = -1;
   bool restartFromFirst = false;
   bool videoHidden = true;
@@ -81,28 +91,24 @@ class CPelorixView : public QWidget, public ZoneOperations {
   int32_t keyShift = 0;
   int32_t repeatMode = 0;
   bool checkAudioCd = false;  // the CD polling switch, from the settings file only
-  bool waveDeviceOpen = false;  // stands for the recorder's device until the recorder is built
 
-  // The two surfaces of a drawing pass; they refer to something only during the pass.
-  const SkinAtlas* atlasDC = nullptr;
-  Surface* windowDC = nullptr;
+  // ---- The subsystem objects, in the order the timer pass paints them -----------------------
+  StatusPanel statusPanel;
+  MixerSliders mixerSliders;
+  SeekBar seekBar;
+  PlaylistPanel playlistPanel;
+  RecorderPanel recorderPanel;
+  Effects effects;
+  Transport transport;
+  SkinMenu skinMenu;
+
+  // The hot-zone router; dragMode is its drag state.
+  PointerRouter router;
+  int32_t& dragMode = router.dragMode;
 
   // The values the command cases see, prepared before every selection.
   QString skinSearchPattern;
   int32_t commandPlayState = 0;
-
-  // ---- Zone operations (seek bar, volume, key, playlist) ------------------------------------
-  void SeekZoneClick(int x, int y) override;
-  void VolumeZoneClick(int x, int y) override;
-  void KeyZoneClick(int x, int y) override;
-  void ScrollbarZoneClick(int x, int y) override;
-  void PlaylistZoneClick(int x, int y) override;
-  void PlaylistZoneDoubleClick(int x, int y) override;
-  void SeekDrag(int x, int y) override;
-  void SeekRelease(int x, int y) override;
-  void VolumeDragMove(int x, int y) override;
-  void KeyDragMove(int x, int y) override;
-  void ScrollbarDragMove(int x, int y) override;
 
   // ---- Operations of other parts, called at fixed points ------------------------------------
   std::optional<ResourceModule> SelectInterfaceLanguage();
@@ -116,40 +122,6 @@ class CPelorixView : public QWidget, public ZoneOperations {
   void PollCdDrive();
   void OnEndOfStream();
   void OnPlayStateChange(int32_t oldState, int32_t newState);
-  // Painters of the timer pass, in their order.
-  void DrawStatusPanel();
-  void DrawKeyThumb();
-  void DrawVolumeThumb();
-  void DrawSeekBar();
-  void DrawPlaylistPanel();
-  void DrawRecorderPanel();
-  // Command cases.
-  void Play();
-  void Pause();
-  void Stop();
-  void Repeat();
-  void Previous();
-  void Next();
-  void Forward();
-  void Backward();
-  void ToggleMute();
-  void ToggleVoiceSuppression();
-  void ToggleEnvironment();
-  void OpenMediaFile();
-  void AddToPlaylist();
-  void RemoveFromPlaylist();
-  void ClearPlaylist();
-  void LoadPlaylistFile();
-  void SavePlaylistFile();
-  void SelectInputSource();
-  void SaveRecordedData();
-  void OpenAttributeDialog();
-  void StartRecording();
-  void StopRecording();
-  void PlayRecording();
-  void ShowSkinMenu();
-  void SelectBaseSkin();
-  void SelectSkinFile(int n);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -166,8 +138,29 @@ class CPelorixView : public QWidget, public ZoneOperations {
   // The pointer is over the view itself: inside the window's outline and on no child window.
   bool IsOverView(QPoint point) const;
   void FacePaint();
-  void BeginDrawingPass(SkinAtlas& atlas);
-  void EndDrawingPass();
+  // Runs draw with a pass over the current atlas and the surface, then presents what changed.
+  template <class Draw>
+  void WithDrawingPass(Draw&& draw) {
+    const SkinAtlas atlas = LoadAtlas();
+    draw(DrawingPass{atlas, surface, fonts});
+    PresentChanges();
+  }
+  void PresentChanges();
+  // The command table's cases (view_parts.cpp).
+  void BindCommands();
+
+  // Zone operations: the router's calls, each routed to the zone's owner with a drawing pass.
+  bool SeekZoneClick(int x, int y) override;
+  bool VolumeZoneClick(int x, int y) override;
+  bool KeyZoneClick(int x, int y) override;
+  bool ScrollbarZoneClick(int x, int y) override;
+  void PlaylistZoneClick(int x, int y) override;
+  void PlaylistZoneDoubleClick(int x, int y) override;
+  void SeekDrag(int x, int y) override;
+  void SeekRelease(int x, int y) override;
+  void VolumeDragMove(int x, int y) override;
+  void KeyDragMove(int x, int y) override;
+  void ScrollbarDragMove(int x, int y) override;
 
   // Start-up steps, in order.
   void FormViewInitialUpdate();
@@ -209,7 +202,7 @@ class CPelorixView : public QWidget, public ZoneOperations {
   CallLog callLog;
   CSettings settings;
   Surface surface;
-  PointerRouter router;
+  CommandTable commands;
   bool initialised = false;
   bool destroyed = false;
   bool facePaintPending = true;

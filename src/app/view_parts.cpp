@@ -1,7 +1,7 @@
-// The view's entry points into the parts it drives: language, settings, mixer, CD, playlist,
-// transport, seek bar, effects, recorder and skin menu. Each does nothing yet and is filled in
-// when its part is built. Keep each Trace line: the start-up, tear-down and dispatch tests read
-// the order of these calls.
+// The view's routes into the subsystem objects it owns: the steps of other parts in start-up and
+// tear-down, the timer pass's painters, the zone operations and the command cases. Each route
+// names its operation in the call log and calls the object that owns it; the logic lives in the
+// object. Keep each Trace line: the start-up, tear-down, timer and dispatch tests read the order.
 #include "app/pelorix_view.h"
 
 #include "app/main_frame.h"
@@ -9,14 +9,19 @@
 
 namespace quimbo {
 
+// ---- Steps of other parts in start-up and tear-down ------------------------------------------
+
 // Language bundle chosen for the user's interface language; none: the program's own resources.
 std::optional<ResourceModule> CPelorixView::SelectInterfaceLanguage() { return std::nullopt; }
 
 bool CPelorixView::DiscoverMixer() {
   Trace("DiscoverMixer");
-  return false;
+  return mixerSliders.DiscoverMixer();
 }
-void CPelorixView::ApplyVoiceLine() { Trace("ApplyVoiceLine"); }
+void CPelorixView::ApplyVoiceLine() {
+  Trace("ApplyVoiceLine");
+  effects.ApplyVoiceLine();
+}
 void CPelorixView::LoadSettings() {
   Trace("LoadSettings");
   const SettingsValues values = settings.Load();
@@ -42,56 +47,132 @@ void CPelorixView::SaveSettings() {
   settings.Save(values);
 }
 void CPelorixView::CloseCdDevice() { Trace("CloseCdDevice"); }
-void CPelorixView::CloseMixer() { Trace("CloseMixer"); }
-void CPelorixView::ClearItems() { Trace("ClearItems"); }
+void CPelorixView::CloseMixer() {
+  Trace("CloseMixer");
+  mixerSliders.CloseMixer();
+}
+void CPelorixView::ClearItems() {
+  Trace("ClearItems");
+  playlistPanel.ClearItems();
+}
 void CPelorixView::PollCdDrive() { Trace("PollCdDrive"); }
-void CPelorixView::OnEndOfStream() { Trace("OnEndOfStream"); }
-void CPelorixView::OnPlayStateChange(int32_t, int32_t) {}
+void CPelorixView::OnEndOfStream() {
+  Trace("OnEndOfStream");
+  transport.OnEndOfStream();
+}
+void CPelorixView::OnPlayStateChange(int32_t oldState, int32_t newState) {
+  transport.OnPlayStateChange(oldState, newState);
+}
 
-void CPelorixView::DrawStatusPanel() { Trace("DrawStatusPanel"); }
-void CPelorixView::DrawKeyThumb() { Trace("DrawKeyThumb"); }
-void CPelorixView::DrawVolumeThumb() { Trace("DrawVolumeThumb"); }
-void CPelorixView::DrawSeekBar() { Trace("DrawSeekBar"); }
-void CPelorixView::DrawPlaylistPanel() { Trace("DrawPlaylistPanel"); }
-void CPelorixView::DrawRecorderPanel() { Trace("DrawRecorderPanel"); }
+// ---- The timer pass: the painters in their order, then the CD poll ---------------------------
 
-void CPelorixView::SeekZoneClick(int, int) { Trace("SeekZoneClick"); }
-void CPelorixView::VolumeZoneClick(int, int) { Trace("VolumeZoneClick"); }
-void CPelorixView::KeyZoneClick(int, int) { Trace("KeyZoneClick"); }
-void CPelorixView::ScrollbarZoneClick(int, int) { Trace("ScrollbarZoneClick"); }
-void CPelorixView::PlaylistZoneClick(int, int) { Trace("PlaylistZoneClick"); }
-void CPelorixView::PlaylistZoneDoubleClick(int, int) { Trace("PlaylistZoneDoubleClick"); }
-void CPelorixView::SeekDrag(int, int) { Trace("SeekDrag"); }
-void CPelorixView::SeekRelease(int, int) { Trace("SeekRelease"); }
-void CPelorixView::VolumeDragMove(int, int) { Trace("VolumeDragMove"); }
-void CPelorixView::KeyDragMove(int, int) { Trace("KeyDragMove"); }
-void CPelorixView::ScrollbarDragMove(int, int) { Trace("ScrollbarDragMove"); }
+void CPelorixView::OnTimer() {
+  WithDrawingPass([this](const DrawingPass& pass) {
+    if (videoHidden) {  // the picture covers the status panel
+      Trace("DrawStatusPanel");
+      statusPanel.DrawStatusPanel(pass);
+    }
+    Trace("DrawKeyThumb");
+    mixerSliders.DrawKeyThumb(pass);
+    Trace("DrawVolumeThumb");
+    mixerSliders.DrawVolumeThumb(pass);
+    Trace("DrawSeekBar");
+    seekBar.DrawSeekBar(pass);
+    Trace("DrawPlaylistPanel");
+    playlistPanel.DrawPlaylistPanel(pass);
+    Trace("DrawRecorderPanel");
+    recorderPanel.DrawRecorderPanel(pass);
+  });
+  PollCdDrive();
+}
 
-void CPelorixView::Play() { Trace("Play"); }
-void CPelorixView::Pause() { Trace("Pause"); }
-void CPelorixView::Stop() { Trace("Stop"); }
-void CPelorixView::Repeat() { Trace("Repeat"); }
-void CPelorixView::Previous() { Trace("Previous"); }
-void CPelorixView::Next() { Trace("Next"); }
-void CPelorixView::Forward() { Trace("Forward"); }
-void CPelorixView::Backward() { Trace("Backward"); }
-void CPelorixView::ToggleMute() { Trace("ToggleMute"); }
-void CPelorixView::ToggleVoiceSuppression() { Trace("ToggleVoiceSuppression"); }
-void CPelorixView::ToggleEnvironment() { Trace("ToggleEnvironment"); }
-void CPelorixView::OpenMediaFile() { Trace("OpenMediaFile"); }
-void CPelorixView::AddToPlaylist() { Trace("AddToPlaylist"); }
-void CPelorixView::RemoveFromPlaylist() { Trace("RemoveFromPlaylist"); }
-void CPelorixView::ClearPlaylist() { Trace("ClearPlaylist"); }
-void CPelorixView::LoadPlaylistFile() { Trace("LoadPlaylistFile"); }
-void CPelorixView::SavePlaylistFile() { Trace("SavePlaylistFile"); }
-void CPelorixView::SelectInputSource() { Trace("SelectInputSource"); }
-void CPelorixView::SaveRecordedData() { Trace("SaveRecordedData"); }
-void CPelorixView::OpenAttributeDialog() { Trace("OpenAttributeDialog"); }
-void CPelorixView::StartRecording() { Trace("StartRecording"); }
-void CPelorixView::StopRecording() { Trace("StopRecording"); }
-void CPelorixView::PlayRecording() { Trace("PlayRecording"); }
-void CPelorixView::ShowSkinMenu() { Trace("ShowSkinMenu"); }
-void CPelorixView::SelectBaseSkin() { Trace("SelectBaseSkin"); }
-void CPelorixView::SelectSkinFile(int) { Trace("SelectSkinFile"); }
+// ---- Zone operations: the pointer router's calls, each with a drawing pass -------------------
+
+bool CPelorixView::SeekZoneClick(int x, int y) {
+  Trace("SeekZoneClick");
+  bool onThumb = false;
+  WithDrawingPass([&](const DrawingPass& pass) { onThumb = seekBar.SeekZoneClick(pass, x, y); });
+  return onThumb;
+}
+bool CPelorixView::VolumeZoneClick(int x, int y) {
+  Trace("VolumeZoneClick");
+  bool onThumb = false;
+  WithDrawingPass([&](const DrawingPass& pass) { onThumb = mixerSliders.VolumeZoneClick(pass, x, y); });
+  return onThumb;
+}
+bool CPelorixView::KeyZoneClick(int x, int y) {
+  Trace("KeyZoneClick");
+  bool onThumb = false;
+  WithDrawingPass([&](const DrawingPass& pass) { onThumb = mixerSliders.KeyZoneClick(pass, x, y); });
+  return onThumb;
+}
+bool CPelorixView::ScrollbarZoneClick(int x, int y) {
+  Trace("ScrollbarZoneClick");
+  bool onThumb = false;
+  WithDrawingPass([&](const DrawingPass& pass) { onThumb = playlistPanel.ScrollbarZoneClick(pass, x, y); });
+  return onThumb;
+}
+void CPelorixView::PlaylistZoneClick(int x, int y) {
+  Trace("PlaylistZoneClick");
+  WithDrawingPass([&](const DrawingPass& pass) { playlistPanel.PlaylistZoneClick(pass, x, y); });
+}
+void CPelorixView::PlaylistZoneDoubleClick(int x, int y) {
+  Trace("PlaylistZoneDoubleClick");
+  WithDrawingPass([&](const DrawingPass& pass) { playlistPanel.PlaylistZoneDoubleClick(pass, x, y); });
+}
+void CPelorixView::SeekDrag(int x, int y) {
+  Trace("SeekDrag");
+  WithDrawingPass([&](const DrawingPass& pass) { seekBar.SeekDrag(pass, x, y); });
+}
+void CPelorixView::SeekRelease(int x, int y) {
+  Trace("SeekRelease");
+  WithDrawingPass([&](const DrawingPass& pass) { seekBar.SeekRelease(pass, x, y); });
+}
+void CPelorixView::VolumeDragMove(int x, int y) {
+  Trace("VolumeDragMove");
+  WithDrawingPass([&](const DrawingPass& pass) { mixerSliders.VolumeDragMove(pass, x, y); });
+}
+void CPelorixView::KeyDragMove(int x, int y) {
+  Trace("KeyDragMove");
+  WithDrawingPass([&](const DrawingPass& pass) { mixerSliders.KeyDragMove(pass, x, y); });
+}
+void CPelorixView::ScrollbarDragMove(int x, int y) {
+  Trace("ScrollbarDragMove");
+  WithDrawingPass([&](const DrawingPass& pass) { playlistPanel.ScrollbarDragMove(pass, x, y); });
+}
+
+// ---- Command cases: button id, operation name, owner -----------------------------------------
+
+void CPelorixView::BindCommands() {
+  CommandTable& c = commands;
+  c.Bind(ID_BTN_POWER, "PostClose", [this] { PostClose(); });
+  c.Bind(ID_BTN_MINIMIZE, "MinimizeWindow", [this] { MinimizeWindow(); });
+  c.Bind(ID_BTN_PLAY, "Play", [this] { transport.Play(); });
+  c.Bind(ID_BTN_PAUSE, "Pause", [this] { transport.Pause(); });
+  c.Bind(ID_BTN_STOP, "Stop", [this] { transport.Stop(); });
+  c.Bind(ID_BTN_REPEAT, "Repeat", [this] { transport.Repeat(); });
+  c.Bind(ID_BTN_PREV, "Previous", [this] { transport.Previous(); });
+  c.Bind(ID_BTN_NEXT, "Next", [this] { transport.Next(); });
+  c.Bind(ID_BTN_FORWARD, "Forward", [this] { transport.Forward(); });
+  c.Bind(ID_BTN_BACKWARD, "Backward", [this] { transport.Backward(); });
+  c.Bind(ID_BTN_OPEN, "OpenMediaFile", [this] { transport.OpenMediaFile(); });
+  c.Bind(ID_BTN_MUTE, "ToggleMute", [this] { mixerSliders.ToggleMute(); });
+  c.Bind(ID_BTN_VOICE, "ToggleVoiceSuppression", [this] { effects.ToggleVoiceSuppression(); });
+  c.Bind(ID_BTN_ENVIRONMENT, "ToggleEnvironment", [this] { effects.ToggleEnvironment(); });
+  c.Bind(ID_BTN_PL_ADD, "AddToPlaylist", [this] { playlistPanel.AddToPlaylist(); });
+  c.Bind(ID_BTN_PL_REMOVE, "RemoveFromPlaylist", [this] { playlistPanel.RemoveFromPlaylist(); });
+  c.Bind(ID_BTN_PL_CLEAR, "ClearPlaylist", [this] { playlistPanel.ClearPlaylist(); });
+  c.Bind(ID_BTN_PL_LOAD, "LoadPlaylistFile", [this] { playlistPanel.LoadPlaylistFile(); });
+  c.Bind(ID_BTN_PL_SAVE, "SavePlaylistFile", [this] { playlistPanel.SavePlaylistFile(); });
+  c.Bind(ID_BTN_INPUT_SOURCE, "SelectInputSource", [this] { recorderPanel.SelectInputSource(); });
+  c.Bind(ID_BTN_REC_SAVE, "SaveRecordedData", [this] { recorderPanel.SaveRecordedData(); });
+  c.Bind(ID_BTN_REC_CREATE, "OpenAttributeDialog", [this] { recorderPanel.OpenAttributeDialog(); });
+  c.Bind(ID_BTN_RECORD, "StartRecording", [this] { recorderPanel.StartRecording(); });
+  c.Bind(ID_BTN_REC_STOP, "StopRecording", [this] { recorderPanel.StopRecording(); });
+  c.Bind(ID_BTN_REC_PLAY, "PlayRecording", [this] { recorderPanel.PlayRecording(); });
+  c.Bind(ID_BTN_SKIN, "ShowSkinMenu", [this] { skinMenu.ShowSkinMenu(); });
+  c.BindBaseSkin("SelectBaseSkin", [this] { skinMenu.SelectBaseSkin(); });
+  c.BindSkinFile("SelectSkinFile", [this](int n) { skinMenu.SelectSkinFile(n); });
+}
 
 }  // namespace quimbo

@@ -12,20 +12,23 @@ int HitTestZones(const std::array<HotZone, kHotZoneCount>& zones, int x, int y) 
 }
 
 bool PointerRouter::Press(int x, int y) {
+  // A press off the thumb leaves any drag that a release outside the view left going.
+  auto thumb = [this](bool onThumb, int32_t mode) {
+    if (onThumb) dragMode = mode;
+    return true;
+  };
   switch (HitTestZones(zones_, x, y)) {
-    case kZoneSeek: ops_.SeekZoneClick(x, y); return true;
-    case kZoneVolume: ops_.VolumeZoneClick(x, y); return true;
-    case kZoneKey:
-      if (mixerReady_) ops_.KeyZoneClick(x, y);
-      return true;
-    case kZoneScrollbar: ops_.ScrollbarZoneClick(x, y); return true;
+    case kZoneSeek: return thumb(ops_.SeekZoneClick(x, y), kDragSeek);
+    case kZoneVolume: return thumb(ops_.VolumeZoneClick(x, y), kDragVolume);
+    case kZoneKey: return thumb(mixerReady_ && ops_.KeyZoneClick(x, y), kDragKey);
+    case kZoneScrollbar: return thumb(ops_.ScrollbarZoneClick(x, y), kDragScrollbar);
     case kZonePlaylistRows: ops_.PlaylistZoneClick(x, y); return true;
     default: return false;
   }
 }
 
 void PointerRouter::Move(int x, int y) {
-  switch (dragMode_) {
+  switch (dragMode) {
     case kDragSeek: ops_.SeekDrag(x, y); break;
     case kDragVolume: ops_.VolumeDragMove(x, y); break;
     case kDragKey: ops_.KeyDragMove(x, y); break;
@@ -35,8 +38,8 @@ void PointerRouter::Move(int x, int y) {
 }
 
 void PointerRouter::Release(int x, int y) {
-  if (dragMode_ == kDragSeek) ops_.SeekRelease(x, y);
-  dragMode_ = kDragNone;
+  if (dragMode == kDragSeek) ops_.SeekRelease(x, y);
+  dragMode = kDragNone;
 }
 
 void PointerRouter::DoubleClick(int x, int y) { ops_.PlaylistZoneDoubleClick(x, y); }

@@ -318,8 +318,6 @@ TEST_F(Shell, TimerPassCallsThePaintersInOrder) {
   view->OnTimer();
   EXPECT_EQ(log, (Log{"DrawStatusPanel", "DrawKeyThumb", "DrawVolumeThumb", "DrawSeekBar", "DrawPlaylistPanel",
                       "DrawRecorderPanel", "PollCdDrive"}));
-  EXPECT_EQ(view->atlasDC, nullptr);
-  EXPECT_EQ(view->windowDC, nullptr);
   log.clear();
   view->videoHidden = false;  // the picture covers the status panel
   view->OnTimer();

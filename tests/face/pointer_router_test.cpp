@@ -27,19 +27,19 @@ TEST(HotZones, EdgesAreLeftTopInclusiveAndTheZonesNeverOverlap) {
   }
 }
 
-// Records the calls; a click on a zone's thumb sets dragMode the way the zone owners do.
+// Records the calls; a zone click answers "on the thumb" as onThumb says, the way the zone
+// owners answer for a press on their thumb.
 struct Recorder : ZoneOperations {
   std::vector<std::string> calls;
-  int32_t* dragMode = nullptr;
   bool onThumb = true;
-  void Click(const char* name, int32_t mode) {
+  bool Click(const char* name) {
     calls.emplace_back(name);
-    if (onThumb) *dragMode = mode;
+    return onThumb;
   }
-  void SeekZoneClick(int, int) override { Click("SeekZoneClick", kDragSeek); }
-  void VolumeZoneClick(int, int) override { Click("VolumeZoneClick", kDragVolume); }
-  void KeyZoneClick(int, int) override { Click("KeyZoneClick", kDragKey); }
-  void ScrollbarZoneClick(int, int) override { Click("ScrollbarZoneClick", kDragScrollbar); }
+  bool SeekZoneClick(int, int) override { return Click("SeekZoneClick"); }
+  bool VolumeZoneClick(int, int) override { return Click("VolumeZoneClick"); }
+  bool KeyZoneClick(int, int) override { return Click("KeyZoneClick"); }
+  bool ScrollbarZoneClick(int, int) override { return Click("ScrollbarZoneClick"); }
   void PlaylistZoneClick(int, int) override { calls.emplace_back("PlaylistZoneClick"); }
   void PlaylistZoneDoubleClick(int, int) override { calls.emplace_back("PlaylistZoneDoubleClick"); }
   void SeekDrag(int, int) override { calls.emplace_back("SeekDrag"); }
@@ -51,13 +51,11 @@ struct Recorder : ZoneOperations {
 
 struct RouterFixture : ::testing::Test {
   Recorder ops;
-  int32_t dragMode = kDragNone;
   bool mixerReady = true;
-  PointerRouter router{ops, kHotZones, dragMode, mixerReady};
-  void SetUp() override { ops.dragMode = &dragMode; }
+  PointerRouter router{ops, kHotZones, mixerReady};
 };
 
-TEST_F(RouterFixture, PressDragAndReleaseFollowTheDragModeTable) {
+TEST_F(RouterFixture, PressOnAThumbStartsItsDragAndEveryReleaseEndsIt) {
   struct Case {
     int x, y;
     const char* click;
@@ -74,40 +72,47 @@ TEST_F(RouterFixture, PressDragAndReleaseFollowTheDragModeTable) {
   for (const Case& c : cases) {
     ops.calls.clear();
     EXPECT_TRUE(router.Press(c.x, c.y));
-    EXPECT_EQ(dragMode, c.mode);
+    EXPECT_EQ(router.dragMode, c.mode) << c.click;
     router.Move(0, 0);  // anywhere: the drag goes on wherever the pointer is
     router.Move(c.x, c.y);
     router.Release(c.x, c.y);
     std::vector<std::string> expected{c.click, c.drag, c.drag};
     if (c.release) expected.emplace_back(c.release);
     EXPECT_EQ(ops.calls, expected) << c.click;
-    EXPECT_EQ(dragMode, kDragNone);
+    EXPECT_EQ(router.dragMode, kDragNone) << c.click;
+    ops.calls.clear();
+    router.Move(c.x, c.y);  // no drag after the release
+    EXPECT_TRUE(ops.calls.empty()) << c.click;
   }
 }
 
 TEST_F(RouterFixture, PressesOffAThumbOrOffTheZonesLeaveTheDragAlone) {
+  // A volume drag left going by a release outside the view.
+  ASSERT_TRUE(router.Press(155, 30));
+  ASSERT_EQ(router.dragMode, kDragVolume);
+  ops.calls.clear();
   ops.onThumb = false;
-  dragMode = kDragVolume;
   EXPECT_TRUE(router.Press(100, 140));
-  EXPECT_EQ(dragMode, kDragVolume);
+  EXPECT_EQ(router.dragMode, kDragVolume);
   EXPECT_TRUE(router.Press(50, 200));  // the playlist rows never start a drag
-  EXPECT_EQ(dragMode, kDragVolume);
+  EXPECT_EQ(router.dragMode, kDragVolume);
   EXPECT_FALSE(router.Press(5, 5));  // the bare face: the window moves
-  EXPECT_EQ(dragMode, kDragVolume);
-  EXPECT_EQ(ops.calls, (std::vector<std::string>{"SeekZoneClick", "PlaylistZoneClick"}));
+  EXPECT_EQ(router.dragMode, kDragVolume);
+  router.Move(1, 1);
+  EXPECT_EQ(ops.calls, (std::vector<std::string>{"SeekZoneClick", "PlaylistZoneClick", "VolumeDragMove"}));
 }
 
 TEST_F(RouterFixture, WithoutAMixerTheKeyZoneTakesThePressAndDoesNothing) {
   mixerReady = false;
   EXPECT_TRUE(router.Press(155, 100));
-  EXPECT_EQ(dragMode, kDragNone);
+  EXPECT_EQ(router.dragMode, kDragNone);
   EXPECT_TRUE(ops.calls.empty());
 }
 
 TEST_F(RouterFixture, DoubleClickGoesOnlyToThePlaylistRows) {
   router.DoubleClick(100, 140);
   EXPECT_EQ(ops.calls, std::vector<std::string>{"PlaylistZoneDoubleClick"});
-  EXPECT_EQ(dragMode, kDragNone);
+  EXPECT_EQ(router.dragMode, kDragNone);
 }
 
 }  // namespace
