@@ -1,9 +1,12 @@
 #include "platform/resources/resource_module.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QImageReader>
 #include <QResource>
+#include <QStringDecoder>
 
 #include <atomic>
 
@@ -35,6 +38,101 @@ void ParseStrings(const QByteArray& data, QHash<int, QString>& out) {
   }
 }
 
+// The text lines of a resource file, without comments and blank lines; nothing when the file is
+// missing or is not UTF-8.
+std::optional<QStringList> TextLines(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+  const QByteArray data = f.readAll();
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  const QString text = utf8.decode(data);
+  if (utf8.hasError()) return std::nullopt;
+  QStringList lines;
+  for (QString line : text.split(QLatin1Char('\n'))) {
+    if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+    if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
+    lines.append(line);
+  }
+  return lines;
+}
+
+std::optional<std::vector<MenuItem>> ParseMenu(const QStringList& lines) {
+  std::vector<MenuItem> items;
+  for (const QString& line : lines) {
+    if (line.trimmed() == QLatin1String("-")) {
+      items.push_back({0, {}, true});
+      continue;
+    }
+    const qsizetype tab = line.indexOf(QLatin1Char('\t'));
+    bool ok = false;
+    const int command = tab > 0 ? line.left(tab).trimmed().toInt(&ok) : 0;
+    if (!ok || command <= 0) return std::nullopt;
+    items.push_back({command, line.mid(tab + 1), false});
+  }
+  return items;
+}
+
+std::optional<DialogTemplate> ParseDialog(const QStringList& lines) {
+  if (lines.isEmpty()) return std::nullopt;
+  const QStringList head = lines.front().split(QLatin1Char('\t'));
+  DialogTemplate d;
+  bool okW = false, okH = false;
+  if (head.size() != 4 || head[0] != QLatin1String("dialog")) return std::nullopt;
+  d.caption = head[1];
+  d.w = head[2].toInt(&okW);
+  d.h = head[3].toInt(&okH);
+  if (!okW || !okH || d.w <= 0 || d.h <= 0) return std::nullopt;
+  for (qsizetype i = 1; i < lines.size(); ++i) {
+    const QStringList f = lines[i].split(QLatin1Char('\t'));
+    if (f.size() != 7) return std::nullopt;
+    DialogControl c;
+    bool ok[5] = {};
+    c.id = f[0].toInt(&ok[0]);
+    c.kind = f[1];
+    c.x = f[2].toInt(&ok[1]);
+    c.y = f[3].toInt(&ok[2]);
+    c.w = f[4].toInt(&ok[3]);
+    c.h = f[5].toInt(&ok[4]);
+    c.text = f[6];
+    for (bool b : ok)
+      if (!b) return std::nullopt;
+    d.controls.push_back(c);
+  }
+  return d;
+}
+
+constexpr qint64 kBundleMaxBytes = 32 << 20;
+
+// What is wrong with the resources registered under root, or an empty text.
+QString CheckBundleContents(const QString& root) {
+  bool any = false;
+  QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    const QString name = path.mid(root.size() + 1);
+    any = true;
+    if (name.startsWith(QLatin1String("bitmap/"))) {
+      QImageReader reader(path, "bmp");
+      if (reader.size() != QSize(300, 520) || reader.read().isNull()) return name + QStringLiteral(" is not a 300 x 520 bitmap");
+    } else if (name == QLatin1String("strings.txt")) {
+      if (!TextLines(path)) return QStringLiteral("strings.txt is not UTF-8 text");
+    } else if (name.startsWith(QLatin1String("menu/"))) {
+      const auto lines = TextLines(path);
+      if (!lines || !ParseMenu(*lines)) return name + QStringLiteral(" is not a menu");
+    } else if (name.startsWith(QLatin1String("dialog/"))) {
+      const auto lines = TextLines(path);
+      if (!lines || !ParseDialog(*lines)) return name + QStringLiteral(" is not a dialog");
+    }
+  }
+  return any ? QString() : QStringLiteral("it holds no resources");
+}
+
+bool HasResourceMagic(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  return f.read(4) == "qres";
+}
+
 }  // namespace
 
 ResourceModule ResourceModule::Program() {
@@ -54,18 +152,26 @@ ResourceModule ResourceModule::AtRoot(const QString& root) {
   return ResourceModule(s);
 }
 
-std::optional<ResourceModule> ResourceModule::LoadBundle(const QString& rccPath) {
+std::optional<ResourceModule> ResourceModule::LoadBundle(const QString& rccPath, QString* whyNot) {
   static std::atomic<int> serial{0};
-  if (!QFileInfo(rccPath).isFile()) return std::nullopt;
+  auto refuse = [whyNot](const QString& why) {
+    if (whyNot) *whyNot = why;
+    return std::nullopt;
+  };
+  const QFileInfo info(rccPath);
+  if (!info.isFile()) return refuse(info.exists() ? QStringLiteral("not a file") : QString());
+  if (info.size() > kBundleMaxBytes) return refuse(QStringLiteral("larger than 32 MiB"));
+  if (!HasResourceMagic(rccPath)) return refuse(QStringLiteral("not a resource file"));
   const QString mapRoot = QStringLiteral("/bundle%1").arg(++serial);
-  if (!QResource::registerResource(rccPath, mapRoot)) return std::nullopt;
+  if (!QResource::registerResource(rccPath, mapRoot)) return refuse(QStringLiteral("not a resource file"));
   auto s = std::make_shared<State>();
   s->root = QStringLiteral(":") + mapRoot + QStringLiteral("/quimbo");
   s->bundlePath = rccPath;
   s->mapRoot = mapRoot;
-  if (!QFileInfo(s->root).isDir()) {
+  const QString wrong = QFileInfo(s->root).isDir() ? CheckBundleContents(s->root) : QStringLiteral("no module inside");
+  if (!wrong.isEmpty()) {
     QResource::unregisterResource(rccPath, mapRoot);
-    return std::nullopt;
+    return refuse(wrong);
   }
   return ResourceModule(s);
 }
@@ -98,6 +204,18 @@ QString ResourceModule::String(int id) const {
     state_->stringsLoaded = true;
   }
   return state_->strings.value(id);
+}
+
+std::optional<std::vector<MenuItem>> ResourceModule::Menu(int id) const {
+  if (state_->released) return std::nullopt;
+  const auto lines = TextLines(state_->root + QStringLiteral("/menu/%1.txt").arg(id));
+  return lines ? ParseMenu(*lines) : std::nullopt;
+}
+
+std::optional<DialogTemplate> ResourceModule::Dialog(int id) const {
+  if (state_->released) return std::nullopt;
+  const auto lines = TextLines(state_->root + QStringLiteral("/dialog/%1.txt").arg(id));
+  return lines ? ParseDialog(*lines) : std::nullopt;
 }
 
 }  // namespace quimbo
