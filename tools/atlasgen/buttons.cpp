@@ -2,6 +2,7 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "paint_util.h"
@@ -12,7 +13,202 @@ using namespace quimbo;
 
 // ---- buttons ------------------------------------------------------------------------------
 
-// Icons are drawn in a 20 × 20 design space centred on the button and scaled to it.
+namespace {
+
+// What an icon painter draws with: the painter already moved to the button's centre and scaled
+// to a 20 x 20 design space, the ink and the key's own colour.
+struct IconPen {
+  QPainter& p;
+  const Theme& t;
+  QColor ink, body;
+
+  void Fill(std::initializer_list<QPointF> pts, const QColor& c) const {
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    p.drawPolygon(QPolygonF(QList<QPointF>(pts)));
+  }
+  void Stroke(const QColor& c, double w) const {
+    p.setPen(QPen(c, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+  }
+  void Floppy() const {
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink);
+    p.drawRoundedRect(QRectF(-5.5, -5.5, 11, 11), 1.2, 1.2);
+    p.setBrush(body);
+    p.drawRect(QRectF(-2.8, -5.5, 5.6, 3.8));
+    p.drawRect(QRectF(-3.8, 0.8, 7.6, 4.7));
+    p.setBrush(ink);
+    p.drawRect(QRectF(0.6, -4.8, 1.4, 2.4));
+  }
+  // A microphone head on its stand, centred on (x, y).
+  void Microphone(double x, double y, double scale) const {
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink);
+    p.drawRoundedRect(QRectF(x - 2.3 * scale, y - 6.5 * scale, 4.6 * scale, 8 * scale), 2.3 * scale, 2.3 * scale);
+    Stroke(ink, 1.3);
+    p.drawArc(QRectF(x - 4.3 * scale, y - 5 * scale, 8.6 * scale, 8.5 * scale), 200 * 16, 140 * 16);
+    p.drawLine(QPointF(x, y + 3.5 * scale), QPointF(x, y + 5.5 * scale));
+    p.drawLine(QPointF(x - 2.5 * scale, y + 5.8 * scale), QPointF(x + 2.5 * scale, y + 5.8 * scale));
+  }
+};
+
+void PlayIcon(const IconPen& k) { k.Fill({{-3.5, -5.5}, {5.5, 0}, {-3.5, 5.5}}, k.ink); }
+void PauseIcon(const IconPen& k) {
+  k.Fill({{-4.5, -5}, {-1.5, -5}, {-1.5, 5}, {-4.5, 5}}, k.ink);
+  k.Fill({{1.5, -5}, {4.5, -5}, {4.5, 5}, {1.5, 5}}, k.ink);
+}
+void StopIcon(const IconPen& k) { k.Fill({{-4.5, -4.5}, {4.5, -4.5}, {4.5, 4.5}, {-4.5, 4.5}}, k.ink); }
+void PreviousIcon(const IconPen& k) {
+  k.Fill({{-6, -5}, {-4, -5}, {-4, 5}, {-6, 5}}, k.ink);
+  k.Fill({{5.5, -5}, {5.5, 5}, {-3.5, 0}}, k.ink);
+}
+void NextIcon(const IconPen& k) {
+  k.Fill({{6, -5}, {4, -5}, {4, 5}, {6, 5}}, k.ink);
+  k.Fill({{-5.5, -5}, {-5.5, 5}, {3.5, 0}}, k.ink);
+}
+void BackwardIcon(const IconPen& k) {
+  k.Fill({{0.5, -5}, {0.5, 5}, {-6.5, 0}}, k.ink);
+  k.Fill({{7, -5}, {7, 5}, {0, 0}}, k.ink);
+}
+void ForwardIcon(const IconPen& k) {
+  k.Fill({{-0.5, -5}, {-0.5, 5}, {6.5, 0}}, k.ink);
+  k.Fill({{-7, -5}, {-7, 5}, {0, 0}}, k.ink);
+}
+
+void RepeatIcon(const IconPen& k) {
+  QPainterPath loop;
+  loop.moveTo(0, -4);
+  loop.lineTo(-3, -4);
+  loop.quadTo(-6.5, -4, -6.5, 0);
+  loop.quadTo(-6.5, 4, -3, 4);
+  loop.lineTo(3, 4);
+  loop.quadTo(6.5, 4, 6.5, 0);
+  loop.lineTo(6.5, -0.5);
+  k.Stroke(k.ink, 1.7);
+  k.p.drawPath(loop);
+  k.Fill({{-0.5, -7}, {4, -4}, {-0.5, -1}}, k.ink);
+}
+
+void MuteIcon(const IconPen& k) {
+  k.Fill({{-7, -2.2}, {-4, -2.2}, {-0.5, -5.5}, {-0.5, 5.5}, {-4, 2.2}, {-7, 2.2}}, k.ink);
+  k.Stroke(k.t.accent, 1.6);
+  k.p.drawLine(QPointF(2, -2.5), QPointF(6.5, 2.5));
+  k.p.drawLine(QPointF(2, 2.5), QPointF(6.5, -2.5));
+}
+
+// Voice suppression: a voice's wave and its mirror image meet and cancel into a flat line.
+void VoiceIcon(const IconPen& k) {
+  QPainterPath wave, mirror;
+  wave.moveTo(-7, 0);
+  mirror.moveTo(-7, 0);
+  for (double x = -7; x <= 0.01; x += 0.5) {
+    const double y = 4.5 * std::sin((x + 7) * M_PI / 3.5) * (-x / 7.0 + 0.25);
+    wave.lineTo(x, -y);
+    mirror.lineTo(x, y);
+  }
+  k.Stroke(k.ink, 1.3);
+  k.p.drawPath(wave);
+  k.Stroke(Alpha(k.ink, 150), 1.1);
+  k.p.drawPath(mirror);
+  k.Stroke(k.t.accent, 1.6);
+  k.p.drawLine(QPointF(0.5, 0), QPointF(7, 0));
+}
+
+// Environment: a hall with a sound inside and its echoes off the walls.
+void EnvironmentIcon(const IconPen& k) {
+  k.Stroke(k.ink, 1.3);
+  k.p.drawPolyline(QPolygonF({QPointF(-7, 6.5), QPointF(-7, -2), QPointF(0, -7), QPointF(7, -2), QPointF(7, 6.5)}));
+  k.p.drawLine(QPointF(-7.5, 6.5), QPointF(7.5, 6.5));
+  k.p.setPen(Qt::NoPen);
+  k.p.setBrush(k.t.accent);
+  k.p.drawEllipse(QPointF(-2.5, 3), 1.4, 1.4);
+  k.Stroke(Alpha(k.ink, 200), 1.0);
+  for (double rad : {3.0, 5.2}) k.p.drawArc(QRectF(-2.5 - rad, 3 - rad, 2 * rad, 2 * rad), -30 * 16, 100 * 16);
+}
+
+void OpenIcon(const IconPen& k) {
+  k.Fill({{-5.5, 1}, {5.5, 1}, {0, -5}}, k.ink);
+  k.Fill({{-5.5, 3}, {5.5, 3}, {5.5, 5}, {-5.5, 5}}, k.ink);
+}
+void AddIcon(const IconPen& k) {
+  k.Fill({{-5, -0.9}, {5, -0.9}, {5, 0.9}, {-5, 0.9}}, k.ink);
+  k.Fill({{-0.9, -5}, {0.9, -5}, {0.9, 5}, {-0.9, 5}}, k.ink);
+}
+void RemoveIcon(const IconPen& k) { k.Fill({{-5, -0.9}, {5, -0.9}, {5, 0.9}, {-5, 0.9}}, k.ink); }
+void ClearIcon(const IconPen& k) {
+  k.Stroke(k.ink, 1.3);
+  k.p.drawLine(QPointF(-5, -3.5), QPointF(5, -3.5));
+  k.p.drawRect(QRectF(-1.5, -5.5, 3, 2));
+  k.p.drawPolygon(QPolygonF({QPointF(-3.8, -2), QPointF(3.8, -2), QPointF(3, 5.5), QPointF(-3, 5.5)}));
+  k.p.drawLine(QPointF(-1.2, 0), QPointF(-1.1, 3.5));
+  k.p.drawLine(QPointF(1.2, 0), QPointF(1.1, 3.5));
+}
+void LoadIcon(const IconPen& k) {
+  k.Fill({{-6, -4.5}, {-2, -4.5}, {-1, -3.2}, {5, -3.2}, {5, 4.5}, {-6, 4.5}}, Alpha(k.ink, 150));
+  k.Fill({{-6, 4.5}, {-4, -0.8}, {7, -0.8}, {5, 4.5}}, k.ink);
+}
+void SaveIcon(const IconPen& k) { k.Floppy(); }
+
+// Select input source: a microphone with a level meter beside it.
+void InputSourceIcon(const IconPen& k) {
+  k.Microphone(-2.5, 0, 0.95);
+  k.p.setPen(Qt::NoPen);
+  for (int i = 0; i < 4; ++i) {
+    k.p.setBrush(i < 3 ? k.ink : k.t.accent);
+    const double h = 1.6;
+    k.p.drawRect(QRectF(4, 4.5 - i * 2.6 - h, 3.2 + i * 0.5, h));
+  }
+}
+
+void RecordSaveIcon(const IconPen& k) {
+  k.Floppy();
+  k.p.setPen(QPen(k.body, 1.2));
+  k.p.setBrush(k.t.accent);
+  k.p.drawEllipse(QPointF(5, 5), 2.8, 2.8);
+}
+void RecordCreateIcon(const IconPen& k) {
+  k.Stroke(k.ink, 1.3);
+  k.p.drawPolygon(QPolygonF({QPointF(-4.5, -6), QPointF(1.5, -6), QPointF(4.5, -3), QPointF(4.5, 6), QPointF(-4.5, 6)}));
+  k.p.drawPolyline(QPolygonF({QPointF(1.5, -6), QPointF(1.5, -3), QPointF(4.5, -3)}));
+  k.Stroke(k.t.accent, 1.5);
+  k.p.drawLine(QPointF(-2.5, 2), QPointF(2.5, 2));
+  k.p.drawLine(QPointF(0, -0.5), QPointF(0, 4.5));
+}
+void RecordIcon(const IconPen& k) {
+  QRadialGradient g(QPointF(-1.5, -1.5), 6);
+  g.setColorAt(0, Shade(k.t.accent, 60));
+  g.setColorAt(1, Shade(k.t.accent, -40));
+  k.p.setPen(QPen(Shade(k.t.accent, -90), 0.8));
+  k.p.setBrush(g);
+  k.p.drawEllipse(QPointF(0, 0), 4.8, 4.8);
+}
+void SkinIcon(const IconPen& k) {
+  k.p.setPen(Qt::NoPen);
+  k.p.setBrush(k.ink);
+  k.p.drawEllipse(QRectF(-7, -5.5, 14, 11));
+  k.p.setBrush(k.body);
+  k.p.drawEllipse(QPointF(3, 2.2), 1.8, 1.8);
+  const QColor dots[] = {{230, 50, 40}, {60, 200, 80}, {50, 120, 240}, {245, 200, 40}};
+  const QPointF at[] = {{-4, -1}, {-1.2, -3.2}, {2.4, -3}, {-3.4, 2.6}};
+  for (int i = 0; i < 4; ++i) {
+    k.p.setBrush(dots[i]);
+    k.p.drawEllipse(at[i], 1.5, 1.5);
+  }
+}
+
+using IconPainter = void (*)(const IconPen&);
+
+// Row i: the icon of button 1000 + i; the two 10-pixel keys (Power, Minimize) are pixel art.
+constexpr std::array<IconPainter, kButtonCount> kIcons{{
+    nullptr,         nullptr,          PlayIcon,         PauseIcon,        StopIcon,       RepeatIcon,
+    MuteIcon,        VoiceIcon,        EnvironmentIcon,  PreviousIcon,     NextIcon,       ForwardIcon,
+    BackwardIcon,    OpenIcon,         AddIcon,          RemoveIcon,       ClearIcon,      LoadIcon,
+    SaveIcon,        InputSourceIcon,  RecordSaveIcon,   RecordCreateIcon, RecordIcon,     StopIcon,
+    PlayIcon,        SkinIcon,
+}};
+
+// Icons are drawn in a 20 x 20 design space centred on the key and scaled to it.
 void DrawIcon(QPainter& p, int id, const QRectF& r, const Theme& t, bool pressed) {
   const QColor ink = pressed ? t.iconPressed : t.icon;
   const QColor body = Mix(pressed ? t.btnPressedTop : t.btnTop, pressed ? t.btnPressedBottom : t.btnBottom, 0.5);
@@ -26,200 +222,30 @@ void DrawIcon(QPainter& p, int id, const QRectF& r, const Theme& t, bool pressed
     DrawPixelArt(p, cx - 3, top + 6, {"#######", "#######"}, ink);
     return;
   }
+  const IconPainter paint = kIcons[size_t(id - ID_BTN_POWER)];
+  if (!paint) return;
   p.save();
   p.setRenderHint(QPainter::Antialiasing, true);
   p.translate(r.center());
-  double s = std::min(r.width(), r.height()) / 20.0;
-  if (r.height() <= 10) s = 0.55;
-  s = std::min(s, 1.3);
+  const double s = std::min(std::min(r.width(), r.height()) / 20.0, 1.3);
   p.scale(s, s);
-  auto fillPoly = [&](std::initializer_list<QPointF> pts, const QColor& c) {
-    p.setPen(Qt::NoPen);
-    p.setBrush(c);
-    p.drawPolygon(QPolygonF(QList<QPointF>(pts)));
-  };
-  auto stroke = [&](const QColor& c, double w) {
-    p.setPen(QPen(c, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
-  };
-  auto floppy = [&]() {
-    p.setPen(Qt::NoPen);
-    p.setBrush(ink);
-    p.drawRoundedRect(QRectF(-5.5, -5.5, 11, 11), 1.2, 1.2);
-    p.setBrush(body);
-    p.drawRect(QRectF(-2.8, -5.5, 5.6, 3.8));
-    p.drawRect(QRectF(-3.8, 0.8, 7.6, 4.7));
-    p.setBrush(ink);
-    p.drawRect(QRectF(0.6, -4.8, 1.4, 2.4));
-  };
-  switch (id) {
-    case ID_BTN_POWER: {
-      stroke(t.accent, 2.2);
-      p.drawArc(QRectF(-5, -5, 10, 10), 120 * 16, -300 * 16);
-      p.drawLine(QPointF(0, -6.5), QPointF(0, -1));
-      break;
-    }
-    case ID_BTN_MINIMIZE:
-      fillPoly({{-6, 2.5}, {6, 2.5}, {6, 5.5}, {-6, 5.5}}, ink);
-      break;
-    case ID_BTN_PLAY:
-    case ID_BTN_REC_PLAY:
-      fillPoly({{-3.5, -5.5}, {5.5, 0}, {-3.5, 5.5}}, ink);
-      break;
-    case ID_BTN_PAUSE:
-      fillPoly({{-4.5, -5}, {-1.5, -5}, {-1.5, 5}, {-4.5, 5}}, ink);
-      fillPoly({{1.5, -5}, {4.5, -5}, {4.5, 5}, {1.5, 5}}, ink);
-      break;
-    case ID_BTN_STOP:
-    case ID_BTN_REC_STOP:
-      fillPoly({{-4.5, -4.5}, {4.5, -4.5}, {4.5, 4.5}, {-4.5, 4.5}}, ink);
-      break;
-    case ID_BTN_PREV:
-      fillPoly({{-6, -5}, {-4, -5}, {-4, 5}, {-6, 5}}, ink);
-      fillPoly({{5.5, -5}, {5.5, 5}, {-3.5, 0}}, ink);
-      break;
-    case ID_BTN_NEXT:
-      fillPoly({{6, -5}, {4, -5}, {4, 5}, {6, 5}}, ink);
-      fillPoly({{-5.5, -5}, {-5.5, 5}, {3.5, 0}}, ink);
-      break;
-    case ID_BTN_BACKWARD:
-      fillPoly({{0.5, -5}, {0.5, 5}, {-6.5, 0}}, ink);
-      fillPoly({{7, -5}, {7, 5}, {0, 0}}, ink);
-      break;
-    case ID_BTN_FORWARD:
-      fillPoly({{-0.5, -5}, {-0.5, 5}, {6.5, 0}}, ink);
-      fillPoly({{-7, -5}, {-7, 5}, {0, 0}}, ink);
-      break;
-    case ID_BTN_REPEAT: {
-      QPainterPath loop;
-      loop.moveTo(0, -4);
-      loop.lineTo(-3, -4);
-      loop.quadTo(-6.5, -4, -6.5, 0);
-      loop.quadTo(-6.5, 4, -3, 4);
-      loop.lineTo(3, 4);
-      loop.quadTo(6.5, 4, 6.5, 0);
-      loop.lineTo(6.5, -0.5);
-      stroke(ink, 1.7);
-      p.drawPath(loop);
-      fillPoly({{-0.5, -7}, {4, -4}, {-0.5, -1}}, ink);
-      break;
-    }
-    case ID_BTN_MUTE:
-      fillPoly({{-7, -2.2}, {-4, -2.2}, {-0.5, -5.5}, {-0.5, 5.5}, {-4, 2.2}, {-7, 2.2}}, ink);
-      stroke(t.accent, 1.6);
-      p.drawLine(QPointF(2, -2.5), QPointF(6.5, 2.5));
-      p.drawLine(QPointF(2, 2.5), QPointF(6.5, -2.5));
-      break;
-    case ID_BTN_VOICE: {
-      p.setPen(Qt::NoPen);
-      p.setBrush(ink);
-      p.drawRoundedRect(QRectF(-2.3, -6.5, 4.6, 8), 2.3, 2.3);
-      stroke(ink, 1.4);
-      p.drawArc(QRectF(-4.5, -5, 9, 8.5), 200 * 16, 140 * 16);
-      p.drawLine(QPointF(0, 3.5), QPointF(0, 5.5));
-      p.drawLine(QPointF(-2.5, 5.8), QPointF(2.5, 5.8));
-      stroke(body, 3.2);
-      p.drawLine(QPointF(-5.5, -6), QPointF(5.5, 5.5));
-      stroke(t.accent, 1.5);
-      p.drawLine(QPointF(-5.5, -6), QPointF(5.5, 5.5));
-      break;
-    }
-    case ID_BTN_ENVIRONMENT:
-      p.setPen(Qt::NoPen);
-      p.setBrush(ink);
-      p.drawEllipse(QPointF(0, 0), 1.8, 1.8);
-      stroke(ink, 1.4);
-      for (double rad : {4.0, 7.0}) {
-        const QRectF box(-rad, -rad, 2 * rad, 2 * rad);
-        p.drawArc(box, -40 * 16, 80 * 16);
-        p.drawArc(box, 140 * 16, 80 * 16);
-      }
-      break;
-    case ID_BTN_OPEN:
-      fillPoly({{-5.5, 1}, {5.5, 1}, {0, -5}}, ink);
-      fillPoly({{-5.5, 3}, {5.5, 3}, {5.5, 5}, {-5.5, 5}}, ink);
-      break;
-    case ID_BTN_PL_ADD:
-      fillPoly({{-5, -0.9}, {5, -0.9}, {5, 0.9}, {-5, 0.9}}, ink);
-      fillPoly({{-0.9, -5}, {0.9, -5}, {0.9, 5}, {-0.9, 5}}, ink);
-      break;
-    case ID_BTN_PL_REMOVE:
-      fillPoly({{-5, -0.9}, {5, -0.9}, {5, 0.9}, {-5, 0.9}}, ink);
-      break;
-    case ID_BTN_PL_CLEAR:
-      stroke(ink, 1.3);
-      p.drawLine(QPointF(-5, -3.5), QPointF(5, -3.5));
-      p.drawRect(QRectF(-1.5, -5.5, 3, 2));
-      p.drawPolygon(QPolygonF({QPointF(-3.8, -2), QPointF(3.8, -2), QPointF(3, 5.5), QPointF(-3, 5.5)}));
-      p.drawLine(QPointF(-1.2, 0), QPointF(-1.1, 3.5));
-      p.drawLine(QPointF(1.2, 0), QPointF(1.1, 3.5));
-      break;
-    case ID_BTN_PL_LOAD:
-      fillPoly({{-6, -4.5}, {-2, -4.5}, {-1, -3.2}, {5, -3.2}, {5, 4.5}, {-6, 4.5}}, Alpha(ink, 150));
-      fillPoly({{-6, 4.5}, {-4, -0.8}, {7, -0.8}, {5, 4.5}}, ink);
-      break;
-    case ID_BTN_PL_SAVE:
-      floppy();
-      break;
-    case ID_BTN_INPUT_SOURCE: {
-      stroke(ink, 1.5);
-      p.drawEllipse(QPointF(0, 1), 4.8, 4.8);
-      p.setPen(Qt::NoPen);
-      p.setBrush(ink);
-      for (double a : {-150.0, -90.0, -30.0}) {
-        const double rad = a * M_PI / 180.0;
-        p.drawEllipse(QPointF(7.2 * std::cos(rad), 1 + 7.2 * std::sin(rad)), 0.9, 0.9);
-      }
-      stroke(t.accent, 1.6);
-      p.drawLine(QPointF(0, 1), QPointF(3.0 * std::cos(-M_PI / 6), 1 + 3.0 * std::sin(-M_PI / 6)));
-      break;
-    }
-    case ID_BTN_REC_SAVE:
-      floppy();
-      p.setPen(QPen(body, 1.2));
-      p.setBrush(t.accent);
-      p.drawEllipse(QPointF(5, 5), 2.8, 2.8);
-      break;
-    case ID_BTN_REC_CREATE: {
-      stroke(ink, 1.3);
-      p.drawPolygon(QPolygonF({QPointF(-4.5, -6), QPointF(1.5, -6), QPointF(4.5, -3), QPointF(4.5, 6), QPointF(-4.5, 6)}));
-      p.drawPolyline(QPolygonF({QPointF(1.5, -6), QPointF(1.5, -3), QPointF(4.5, -3)}));
-      stroke(t.accent, 1.5);
-      p.drawLine(QPointF(-2.5, 2), QPointF(2.5, 2));
-      p.drawLine(QPointF(0, -0.5), QPointF(0, 4.5));
-      break;
-    }
-    case ID_BTN_RECORD: {
-      QRadialGradient g(QPointF(-1.5, -1.5), 6);
-      g.setColorAt(0, Shade(t.accent, 60));
-      g.setColorAt(1, Shade(t.accent, -40));
-      p.setPen(QPen(Shade(t.accent, -90), 0.8));
-      p.setBrush(g);
-      p.drawEllipse(QPointF(0, 0), 4.8, 4.8);
-      break;
-    }
-    case ID_BTN_SKIN: {
-      p.setPen(Qt::NoPen);
-      p.setBrush(ink);
-      p.drawEllipse(QRectF(-7, -5.5, 14, 11));
-      p.setBrush(body);
-      p.drawEllipse(QPointF(3, 2.2), 1.8, 1.8);
-      const QColor dots[] = {{230, 50, 40}, {60, 200, 80}, {50, 120, 240}, {245, 200, 40}};
-      const QPointF at[] = {{-4, -1}, {-1.2, -3.2}, {2.4, -3}, {-3.4, 2.6}};
-      for (int i = 0; i < 4; ++i) {
-        p.setBrush(dots[i]);
-        p.drawEllipse(at[i], 1.5, 1.5);
-      }
-      break;
-    }
-    default:
-      break;
-  }
+  paint(IconPen{p, t, ink, body});
   p.restore();
 }
 
+}  // namespace
+
+QRect ButtonBody(const ButtonRow& b) {
+  int h = b.h;
+  // The transport keys leave room for their labels under them, above the track keys.
+  if (b.id == ID_BTN_PLAY || b.id == ID_BTN_PAUSE || b.id == ID_BTN_STOP) h = 17;
+  // Nothing of a key may fall outside the window's outline (face rows from kVisibleBottom on).
+  h = std::min(h, kVisibleBottom - b.y);
+  return QRect(b.x, b.y, b.w, h);
+}
+
 void DrawButton(QPainter& p, const ButtonRow& b, const Theme& t, bool pressed) {
-  const QRectF r(b.x, b.y, b.w, b.h);
+  const QRectF r(ButtonBody(b));
   const double radius = b.h <= 10 ? 2.0 : 3.0;
   p.save();
   p.setRenderHint(QPainter::Antialiasing, true);

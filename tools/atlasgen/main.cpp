@@ -6,13 +6,15 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "labels.h"
 #include "skin_painter.h"
 
 namespace {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: quimbo_atlasgen [--atlas OUT.bmp] [--skin NAME OUT.bmp]... [--icon OUT.png] [--icon-size N]\n"
+               "usage: quimbo_atlasgen [--lang CODE] [--atlas OUT.bmp] [--skin NAME OUT.bmp]... [--icon OUT.png]\n"
+               "                       [--icon-size N]   (--lang: the words of the atlases after it; en, de)\n"
                "       quimbo_atlasgen --preview NAME OUT.png   (the face with sample state, to look at)\n"
                "       quimbo_atlasgen --list\n");
   return 2;
@@ -37,32 +39,37 @@ int main(int argc, char** argv) {
 
   struct Job {
     const atlasgen::Theme* theme;  // nullptr: the icon
+    const atlasgen::Labels* words;
     QString out;
   };
   QList<Job> jobs;
   int iconSize = 64;
+  const atlasgen::Labels* words = &atlasgen::EnglishLabels();
   for (int i = 0; i < args.size(); ++i) {
     const QString& a = args[i];
     if (a == "--list") {
       for (const atlasgen::Theme& t : atlasgen::Themes()) std::printf("%s\n", qPrintable(t.name));
       return 0;
+    } else if (a == "--lang" && i + 1 < args.size()) {
+      words = atlasgen::FindLabels(args[++i]);
+      if (!words) return Usage();
     } else if (a == "--atlas" && i + 1 < args.size()) {
-      jobs.append({&atlasgen::Themes().front(), args[++i]});
+      jobs.append({&atlasgen::Themes().front(), words, args[++i]});
     } else if (a == "--skin" && i + 2 < args.size()) {
       const atlasgen::Theme* t = atlasgen::FindTheme(args[i + 1]);
       if (!t) {
         std::fprintf(stderr, "quimbo_atlasgen: no skin named %s (try --list)\n", qPrintable(args[i + 1]));
         return 2;
       }
-      jobs.append({t, args[i + 2]});
+      jobs.append({t, words, args[i + 2]});
       i += 2;
     } else if (a == "--preview" && i + 2 < args.size()) {
       const atlasgen::Theme* t = atlasgen::FindTheme(args[i + 1]);
       if (!t) return Usage();
-      if (!Save(atlasgen::PaintPreview(atlasgen::PaintAtlas(*t)), args[i + 2])) return 1;
+      if (!Save(atlasgen::PaintPreview(atlasgen::PaintAtlas(*t, *words)), args[i + 2])) return 1;
       i += 2;
     } else if (a == "--icon" && i + 1 < args.size()) {
-      jobs.append({nullptr, args[++i]});
+      jobs.append({nullptr, words, args[++i]});
     } else if (a == "--icon-size" && i + 1 < args.size()) {
       bool ok = false;
       iconSize = args[++i].toInt(&ok);
@@ -72,6 +79,6 @@ int main(int argc, char** argv) {
     }
   }
   for (const Job& j : jobs)
-    if (!Save(j.theme ? atlasgen::PaintAtlas(*j.theme) : atlasgen::PaintIcon(iconSize), j.out)) return 1;
+    if (!Save(j.theme ? atlasgen::PaintAtlas(*j.theme, *j.words) : atlasgen::PaintIcon(iconSize), j.out)) return 1;
   return 0;
 }

@@ -105,11 +105,13 @@ QImage MakeSurface(const Theme& t) {
 }
 
 // A light lip along the top and left of the window outline, a shadow along the bottom and right.
+// The outline is in window pixels and the face starts at (kFaceOffset, kFaceOffset).
 void DrawOutlineBevel(QPainter& p, const Theme& t) {
   const size_t n = WindowShape.size();
+  const QPointF face(kFaceOffset, kFaceOffset);
   for (size_t i = 0; i < n; ++i) {
-    const QPointF a(WindowShape[i].first, WindowShape[i].second);
-    const QPointF b(WindowShape[(i + 1) % n].first, WindowShape[(i + 1) % n].second);
+    const QPointF a = QPointF(WindowShape[i].first, WindowShape[i].second) - face;
+    const QPointF b = QPointF(WindowShape[(i + 1) % n].first, WindowShape[(i + 1) % n].second) - face;
     const QPointF d = b - a;
     const double len = std::hypot(d.x(), d.y());
     if (len == 0) continue;

@@ -49,6 +49,11 @@ void Print(QPainter& p, PixelFace face, int x, int y, const QString& text, const
 void PrintCentred(QPainter& p, PixelFace face, int cx, int y, const QString& text, const Theme& t);
 void DrawPixelArt(QPainter& p, int x, int y, std::initializer_list<const char*> rows, const QColor& ink);
 
+// Face rows from here on fall outside the window's outline near the corners: keys stop above it.
+constexpr int kVisibleBottom = 247;
+// Where a key's body is drawn inside its rectangle (the click area stays the whole rectangle).
+QRect ButtonBody(const quimbo::ButtonRow& b);
+
 // Sprites (sprites.cpp) and buttons (buttons.cpp).
 void DrawButton(QPainter& p, const quimbo::ButtonRow& b, const Theme& t, bool pressed);
 void DrawKnob(QPainter& p, const QRect& r, const Theme& t, bool held, bool scroll);

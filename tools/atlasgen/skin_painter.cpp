@@ -10,6 +10,7 @@
 
 #include "face/layout.h"
 #include "paint_util.h"
+#include "labels.h"
 #include "pixel_font.h"
 
 namespace atlasgen {
@@ -19,49 +20,74 @@ using namespace quimbo;
 
 // ---- the whole atlas ----------------------------------------------------------------------
 
-// Everything of the face band except the buttons: the surface, displays, grooves and legends.
-QImage PaintFaceBackground(const Theme& t) {
-  QImage img = MakeSurface(t);
-  QPainter p(&img);
-  DrawOutlineBevel(p, t);
+// A row of labels centred on their points: the large face where every label keeps three pixels
+// of space from its neighbours (less runs the words together) and stays within [minX, maxX],
+// else the small one.
+struct Label {
+  int cx;
+  QString text;
+};
 
-  // Main display, under the media picture.
+PixelFace FaceThatFits(const std::vector<Label>& labels, int minX, int maxX) {
+  const PixelFace big = PixelFace::Display5x7;
+  int lastRight = minX - 4;
+  for (const Label& l : labels) {
+    const int w = PixelTextWidth(big, l.text), left = l.cx - w / 2;
+    if (left < lastRight + 4 || left + w - 1 > maxX) return PixelFace::Legend3x5;
+    lastRight = left + w - 1;
+  }
+  return big;
+}
+
+void PrintRow(QPainter& p, const std::vector<Label>& labels, int y, int minX, int maxX, const Theme& t, const QColor* ink = nullptr) {
+  const PixelFace face = FaceThatFits(labels, minX, maxX);
+  for (const Label& l : labels) {
+    const int x = l.cx - PixelTextWidth(face, l.text) / 2;
+    if (ink) DrawPixelText(p, face, x, y, l.text, *ink);
+    else Print(p, face, x, y, l.text, t);
+  }
+}
+
+int CentreOf(const FaceRectXYWH& a, const FaceRectXYWH& b) { return (a.x + b.x + b.w) / 2; }
+
+void DrawMainDisplay(QPainter& p, const Theme& t, const Labels& words) {
   const QRect display = R(region::MediaPicture);
   DrawWell(p, display, 3, t);
   DrawGlass(p, display, t);
-  const QRect digit0 = R(region::TimeDigits[0]);
-  DrawColon(p, (region::TimeDigits[1].x + region::TimeDigits[1].w + region::TimeDigits[2].x) / 2, digit0.top(), t.lit);
-  const int legendY = digit0.bottom() + 3;
-  for (auto [a, b, text] : {std::tuple{0, 1, "MIN"}, std::tuple{2, 3, "SEC"}}) {
-    const int cx = (region::TimeDigits[a].x + region::TimeDigits[b].x + region::TimeDigits[b].w) / 2;
-    DrawPixelText(p, PixelFace::Legend3x5, cx - PixelTextWidth(PixelFace::Legend3x5, text) / 2, legendY, text, t.dim);
-  }
+  const auto& d = region::TimeDigits;
+  DrawColon(p, (d[1].x + d[1].w + d[2].x) / 2, d[0].y, t.lit);
+  PrintRow(p, {{CentreOf(d[0], d[1]), words.minutes}, {CentreOf(d[2], d[3]), words.seconds}}, d[0].y + d[0].h + 2,
+           display.left() + 2, region::RepeatIndicator.x - 2, t, &t.dim);
   auto rowLegend = [&](const FaceRectXYWH& place, int labelX, const QString& text) {
     const int x = display.left() + 9, y = place.y + 2;
     DrawPixelText(p, PixelFace::Display5x7, x, y, text, t.dim);
     for (int dx = x + PixelTextWidth(PixelFace::Display5x7, text) + 3; dx < labelX - 3; dx += 3)
       p.fillRect(QRect(dx, y + 6, 1, 1), t.dim);
   };
-  rowLegend(region::VoiceIndicator, region::VoiceIndicator.x, "VOICE");
-  rowLegend(region::KeyIndicator, region::KeyIndicator.x, "KEY");
-  rowLegend(region::EnvironmentIndicator, region::EnvironmentIndicator.x + 20, "ENV");
+  rowLegend(region::VoiceIndicator, region::VoiceIndicator.x, words.voiceRow);
+  rowLegend(region::KeyIndicator, region::KeyIndicator.x, words.keyRow);
+  rowLegend(region::EnvironmentIndicator, region::EnvironmentIndicator.x + 20, words.environmentRow);
+}
 
-  // Volume and key sliders with their scales.
+void DrawSliders(QPainter& p, const Theme& t, const Labels& words) {
   const QRect vol = R(region::VolumeTrack), key = R(region::KeyTrack);
   DrawTrack(p, vol, t);
   DrawTrack(p, key, t);
   for (int k = 0; k <= 4; ++k) p.fillRect(QRect(vol.right() + 2, vol.top() + 5 + 10 * k, k % 2 ? 2 : 3, 1), Alpha(t.ink, 150));
   for (int k = 0; k <= 8; ++k) p.fillRect(QRect(key.right() + 2, key.top() + 5 + 5 * k, k == 4 ? 4 : 2, 1), Alpha(t.ink, 150));
-  PrintCentred(p, PixelFace::Legend3x5, vol.center().x() + 1, vol.bottom() + 3, "VOL", t);
-  PrintCentred(p, PixelFace::Legend3x5, key.center().x() + 1, key.bottom() + 3, "KEY", t);
+  // Between the main display's rim and the keys' column.
+  const int minX = region::MediaPicture.x + region::MediaPicture.w + 5, maxX = ButtonLayout[ID_BTN_REPEAT - 1000].x - 2;
+  PrintRow(p, {{vol.center().x() + 1, words.volumeScale}}, vol.bottom() + 3, minX, maxX, t);
+  PrintRow(p, {{key.center().x() + 1, words.keyScale}}, key.bottom() + 3, minX, maxX, t);
 
-  // Seek groove and its scale.
   const QRect seek = R(region::SeekBar);
   DrawGroove(p, seek, t);
   for (int k = 0; k <= 10; ++k)
     p.fillRect(QRect(seek.left() + 10 + 26 * k, seek.bottom() + 2, 1, k % 5 ? 2 : 3), Alpha(t.ink, 140));
+}
 
-  // Playlist: a display with faint row bands and a column rule before the durations.
+void DrawPlaylist(QPainter& p, const Theme& t) {
+  // A display with faint row bands and a column rule before the durations.
   const QRect list = R(region::PlaylistArea);
   p.fillRect(list.adjusted(-2, -2, 2, 0), t.wellDark);
   p.fillRect(QRect(list.left() - 3, list.top() - 3, list.width() + 6, 1), Alpha(QColor(0, 0, 0), 90));
@@ -71,88 +97,119 @@ QImage PaintFaceBackground(const Theme& t) {
   for (int i = 1; i < 5; i += 2) p.fillRect(QRect(rows.left() + 3, rows.top() + 12 * i, rows.width() - 3, 12), Alpha(t.lit, 10));
   for (int y = rows.top() + 1; y < rows.bottom(); y += 2) p.fillRect(QRect(110, y, 1, 1), Alpha(t.dim, 150));
   DrawTrack(p, R(region::ScrollbarTrack), t);
+}
 
-  // Recorder: a header, a second display with its own colon, legends.
-  const QRect recDigits(region::RecorderDigits[0].x, region::RecorderDigits[0].y,
-                        region::RecorderDigits[3].x + region::RecorderDigits[3].w - region::RecorderDigits[0].x,
-                        region::RecorderDigits[0].h);
+void DrawRecorder(QPainter& p, const Theme& t, const Labels& words) {
+  const auto& d = region::RecorderDigits;
+  const QRect recDigits(d[0].x, d[0].y, d[3].x + d[3].w - d[0].x, d[0].h);
   const QRect recFormat = R(region::RecorderFormat);
-  const QRect recGlass = QRect(recDigits.left() - 3, recDigits.top() - 3, recFormat.right() + 2 - (recDigits.left() - 3),
-                               recFormat.bottom() + 4 - (recDigits.top() - 3));
-  DrawWell(p, recGlass, 2, t);
+  // The glass runs to the format text's right end; its one-pixel frame and rim stay inside the
+  // window's outline, which ends at face column 296.
+  const QRect recGlass(recDigits.left() - 3, recDigits.top() - 3, recFormat.right() + 1 - (recDigits.left() - 3),
+                       recFormat.bottom() + 4 - (recDigits.top() - 3));
+  DrawWell(p, recGlass, 1, t);
   DrawGlass(p, recGlass, t);
-  DrawColon(p, (region::RecorderDigits[1].x + region::RecorderDigits[1].w + region::RecorderDigits[2].x) / 2,
-            recDigits.top(), t.recLit);
-  for (auto [a, b, text] : {std::tuple{0, 1, "MIN"}, std::tuple{2, 3, "SEC"}}) {
-    const int cx = (region::RecorderDigits[a].x + region::RecorderDigits[b].x + region::RecorderDigits[b].w) / 2;
-    DrawPixelText(p, PixelFace::Legend3x5, cx - PixelTextWidth(PixelFace::Legend3x5, text) / 2, recDigits.bottom() + 3, text,
-                  Mix(t.glass, t.recLit, 0.4));
-  }
-  {
-    const int hy = recGlass.top() - 13;
-    p.setRenderHint(QPainter::Antialiasing, true);
-    QRadialGradient led(QPointF(recGlass.left() + 3.5, hy + 3.5), 3.5);
-    led.setColorAt(0, Shade(t.accent, 80));
-    led.setColorAt(1, Shade(t.accent, -60));
-    p.setPen(QPen(Alpha(QColor(0, 0, 0), 160), 0.8));
-    p.setBrush(led);
-    p.drawEllipse(QPointF(recGlass.left() + 3.5, hy + 3.5), 2.8, 2.8);
-    p.setRenderHint(QPainter::Antialiasing, false);
-    Print(p, PixelFace::Legend3x5, recGlass.left() + 10, hy + 1, "RECORDER", t);
-  }
+  DrawColon(p, (d[1].x + d[1].w + d[2].x) / 2, recDigits.top(), t.recLit);
+  const QColor legend = Mix(t.glass, t.recLit, 0.4);
+  PrintRow(p, {{CentreOf(d[0], d[1]), words.minutes}, {CentreOf(d[2], d[3]), words.seconds}}, recDigits.bottom() + 3,
+           recGlass.left(), recGlass.right(), t, &legend);
+  const int hy = recGlass.top() - 13;
+  p.setRenderHint(QPainter::Antialiasing, true);
+  QRadialGradient led(QPointF(recGlass.left() + 3.5, hy + 3.5), 3.5);
+  led.setColorAt(0, Shade(t.accent, 80));
+  led.setColorAt(1, Shade(t.accent, -60));
+  p.setPen(QPen(Alpha(QColor(0, 0, 0), 160), 0.8));
+  p.setBrush(led);
+  p.drawEllipse(QPointF(recGlass.left() + 3.5, hy + 3.5), 2.8, 2.8);
+  p.setRenderHint(QPainter::Antialiasing, false);
+  Print(p, PixelFace::Display5x7, recGlass.left() + 10, hy, words.recorder, t);
+}
 
-  // Name plate and speaker grille in the free block right of the keys.
-  {
-    const QRect plate(230, 13, 60, 46);
-    QFont f("DejaVu Sans", 1, QFont::Bold);
-    f.setPixelSize(13);
-    f.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
-    p.setRenderHint(QPainter::TextAntialiasing, true);
-    p.setFont(f);
-    const QRect textBox(plate.left(), plate.top(), plate.width(), 14);
-    if (t.inkShadow.alpha() > 0) {
-      p.setPen(t.inkShadow);
-      p.drawText(textBox.translated(1, 1), Qt::AlignCenter, "QUIMBO");
+// Name plate and speaker grille in the free block right of the keys.
+void DrawNamePlate(QPainter& p, const Theme& t, const Labels& words) {
+  const QRect plate(230, 13, 60, 46);
+  QFont f("DejaVu Sans", 1, QFont::Bold);
+  f.setPixelSize(13);
+  f.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
+  p.setRenderHint(QPainter::TextAntialiasing, true);
+  p.setFont(f);
+  const QRect textBox(plate.left(), plate.top(), plate.width(), 14);
+  if (t.inkShadow.alpha() > 0) {
+    p.setPen(t.inkShadow);
+    p.drawText(textBox.translated(1, 1), Qt::AlignCenter, "QUIMBO");
+  }
+  p.setPen(t.logo);
+  p.drawText(textBox, Qt::AlignCenter, "QUIMBO");
+  p.fillRect(QRect(plate.left() + 4, plate.top() + 16, plate.width() - 8, 1), Alpha(t.ink, 120));
+  PrintCentred(p, PixelFace::Legend3x5, plate.center().x() + 1, plate.top() + 19, words.tagline, t);
+  p.setRenderHint(QPainter::Antialiasing, true);
+  for (int gy = plate.top() + 29; gy <= plate.bottom() - 1; gy += 4)
+    for (int gx = plate.left() + 4 + ((gy / 4) % 2) * 2; gx <= plate.right() - 3; gx += 4) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(Alpha(t.rimLight, 90));
+      p.drawEllipse(QPointF(gx + 1.4, gy + 1.4), 1.2, 1.2);
+      p.setBrush(t.wellDark);
+      p.drawEllipse(QPointF(gx + 1, gy + 1), 1.1, 1.1);
     }
-    p.setPen(t.logo);
-    p.drawText(textBox, Qt::AlignCenter, "QUIMBO");
-    p.fillRect(QRect(plate.left() + 4, plate.top() + 16, plate.width() - 8, 1), Alpha(t.ink, 120));
-    PrintCentred(p, PixelFace::Legend3x5, plate.center().x() + 1, plate.top() + 19, "SOUND STATION", t);
-    p.setRenderHint(QPainter::Antialiasing, true);
-    for (int gy = plate.top() + 29; gy <= plate.bottom() - 1; gy += 4)
-      for (int gx = plate.left() + 4 + ((gy / 4) % 2) * 2; gx <= plate.right() - 3; gx += 4) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(Alpha(t.rimLight, 90));
-        p.drawEllipse(QPointF(gx + 1.4, gy + 1.4), 1.2, 1.2);
-        p.setBrush(t.wellDark);
-        p.drawEllipse(QPointF(gx + 1, gy + 1), 1.1, 1.1);
-      }
-    p.setRenderHint(QPainter::Antialiasing, false);
-  }
+  p.setRenderHint(QPainter::Antialiasing, false);
+}
 
-  // Legends beside the keys.
-  auto under = [&](int id, const char* text, int dy) {
-    const ButtonRow& b = ButtonLayout[size_t(id - ID_BTN_POWER)];
-    PrintCentred(p, PixelFace::Legend3x5, b.x + b.w / 2 + 1, dy > 0 ? b.y + b.h + dy : b.y + dy - 5, text, t);
+// One rule for every labelled key: its label sits under the key's body, two pixels below it.
+void DrawKeyLabels(QPainter& p, const Theme& t, const Labels& words) {
+  auto row = [&](std::initializer_list<std::pair<int, QString>> keys, int minX, int maxX) {
+    std::vector<Label> labels;
+    int y = 0;
+    for (const auto& [id, text] : keys) {
+      const QRect body = ButtonBody(ButtonLayout[size_t(id - ID_BTN_POWER)]);
+      labels.push_back({body.left() + body.width() / 2 + 1, text});
+      y = body.bottom() + 2;
+    }
+    PrintRow(p, labels, y, minX, maxX, t);
   };
-  under(ID_BTN_REPEAT, "REP", 2);
-  under(ID_BTN_MUTE, "MUTE", 2);
-  under(ID_BTN_VOICE, "VOICE", 2);
-  under(ID_BTN_ENVIRONMENT, "ENV", 2);
-  under(ID_BTN_PLAY, "PLAY", -3);
-  under(ID_BTN_PAUSE, "PAUSE", -3);
-  under(ID_BTN_STOP, "STOP", -3);
-  under(ID_BTN_PREV, "PREV", 2);
-  under(ID_BTN_BACKWARD, "REW", 2);
-  under(ID_BTN_FORWARD, "FWD", 2);
-  under(ID_BTN_NEXT, "NEXT", 2);
+  // The left column of keys, between the sliders' scales and the transport keys.
+  const int colMin = region::KeyTrack.x + region::KeyTrack.w + 6, colMax = ButtonLayout[ID_BTN_PLAY - 1000].x - 2;
+  const std::pair<int, QString> column[] = {{ID_BTN_REPEAT, words.repeat}, {ID_BTN_MUTE, words.mute},
+                                            {ID_BTN_VOICE, words.voice}, {ID_BTN_ENVIRONMENT, words.environment}};
+  PixelFace face = PixelFace::Display5x7;  // one face for the whole column
+  for (const auto& [id, text] : column) {
+    const QRect body = ButtonBody(ButtonLayout[size_t(id - ID_BTN_POWER)]);
+    if (FaceThatFits({{body.left() + body.width() / 2 + 1, text}}, colMin, colMax) != PixelFace::Display5x7)
+      face = PixelFace::Legend3x5;
+  }
+  for (const auto& [id, text] : column) {
+    const QRect body = ButtonBody(ButtonLayout[size_t(id - ID_BTN_POWER)]);
+    PrintCentred(p, face, body.left() + body.width() / 2 + 1, body.bottom() + 2, text, t);
+  }
+  row({{ID_BTN_PLAY, words.play}, {ID_BTN_PAUSE, words.pause}, {ID_BTN_STOP, words.stop}}, colMax, kFaceWidth - 8);
+  row({{ID_BTN_PREV, words.previous}, {ID_BTN_BACKWARD, words.backward}, {ID_BTN_FORWARD, words.forward},
+       {ID_BTN_NEXT, words.next}},
+      colMax, kFaceWidth - 8);
+}
+
+// Everything of the face band except the buttons: the surface, displays, grooves and legends.
+QImage PaintFaceBackground(const Theme& t, const Labels& words) {
+  QImage img = PaintFaceGround(t);
+  QPainter p(&img);
+  DrawMainDisplay(p, t, words);
+  DrawSliders(p, t, words);
+  DrawPlaylist(p, t);
+  DrawRecorder(p, t, words);
+  DrawNamePlate(p, t, words);
+  DrawKeyLabels(p, t, words);
   return img;
 }
 
 }  // namespace
 
-QImage PaintAtlas(const Theme& t) {
-  const QImage background = PaintFaceBackground(t);
+QImage PaintFaceGround(const Theme& t) {
+  QImage img = MakeSurface(t);
+  QPainter p(&img);
+  DrawOutlineBevel(p, t);
+  return img;
+}
+
+QImage PaintAtlas(const Theme& t, const Labels& words) {
+  const QImage background = PaintFaceBackground(t, words);
   QImage atlas(kAtlasWidth, kAtlasHeight, QImage::Format_RGB32);
   atlas.fill(t.fill);
   QPainter p(&atlas);
@@ -207,29 +264,31 @@ QImage PaintAtlas(const Theme& t) {
   const QPoint repeatAt(region::RepeatIndicator.x, region::RepeatIndicator.y);
   label(sprite::RepeatLabel(1), repeatAt, [&](QPoint o) {
     DrawLoopArt(p, o.x() + 2, o.y() + 2, t.lit);
-    DrawPixelText(p, F, o.x() + 14, o.y() + 2, "1", t.lit);
+    DrawPixelText(p, F, o.x() + 14, o.y() + 2, words.repeatOne, t.lit);
   });
   label(sprite::RepeatLabel(2), repeatAt, [&](QPoint o) {
     DrawLoopArt(p, o.x() + 2, o.y() + 2, t.lit);
-    DrawPixelText(p, F, o.x() + 14, o.y() + 2, "ALL", t.lit);
+    DrawPixelText(p, F, o.x() + 14, o.y() + 2, words.repeatAll, t.lit);
   });
   label(sprite::RepeatLabel(3), repeatAt, [&](QPoint o) {
     DrawShuffleArt(p, o.x() + 2, o.y() + 2, t.lit);
-    DrawPixelText(p, F, o.x() + 14, o.y() + 2, "SHUF", t.lit);
+    DrawPixelText(p, F, o.x() + 14, o.y() + 2, words.shuffle, t.lit);
   });
   label(sprite::MuteLabel, QPoint(region::MuteIndicator.x, region::MuteIndicator.y), [&](QPoint o) {
     DrawPixelArt(p, o.x() + 2, o.y() + 2, {"...#", "..##", "####", "####", "####", "..##", "...#"}, t.warn);
-    DrawPixelArt(p, o.x() + 7, o.y() + 4, {"#.#", ".#.", "#.#"}, t.warn);
-    DrawPixelText(p, F, o.x() + 14, o.y() + 2, "MUTE", t.warn);
+    // The little cross only where the word leaves room for it.
+    const bool cross = 14 + PixelTextWidth(F, words.muted) <= sprite::MuteLabel.w - 1;
+    if (cross) DrawPixelArt(p, o.x() + 7, o.y() + 4, {"#.#", ".#.", "#.#"}, t.warn);
+    DrawPixelText(p, F, o.x() + (cross ? 14 : 8), o.y() + 2, words.muted, t.warn);
   });
   const QPoint voiceAt(region::VoiceIndicator.x, region::VoiceIndicator.y);
   label(sprite::VoiceOnLabel, voiceAt, [&](QPoint o) {
     DrawPixelArt(p, o.x() + 4, o.y() + 2, {"......#", ".....##", "#...##.", "##.##..", ".###...", "..#....", "......."}, t.lit);
-    DrawPixelText(p, F, o.x() + 13, o.y() + 2, "ON", t.lit);
+    DrawPixelText(p, F, o.x() + 13, o.y() + 2, words.voiceOn, t.lit);
   });
   label(sprite::VoiceOffLabel, voiceAt, [&](QPoint o) {
     DrawPixelArt(p, o.x() + 1, o.y() + 2, {"#...#", "##.##", ".###.", "..#..", ".###.", "##.##", "#...#"}, t.dim);
-    DrawPixelText(p, F, o.x() + 9, o.y() + 2, "OFF", t.dim);
+    DrawPixelText(p, F, o.x() + 9, o.y() + 2, words.voiceOff, t.dim);
   });
   const QPoint keyAt(region::KeyIndicator.x, region::KeyIndicator.y);
   for (int k = -4; k <= 4; ++k) {
@@ -238,7 +297,7 @@ QImage PaintAtlas(const Theme& t) {
       DrawPixelText(p, F, o.x() + 28 - PixelTextWidth(F, text), o.y() + 2, text, t.lit);
     });
   }
-  const char* environments[] = {"Normal", "Hall", "Pub", "Stadium"};
+  const auto& environments = words.environments;
   // The environment label lands 20 pixels into its indicator place.
   const QPoint envAt(region::EnvironmentIndicator.x + 20, region::EnvironmentIndicator.y);
   for (int e = 0; e < 4; ++e) {

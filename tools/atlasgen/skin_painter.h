@@ -37,8 +37,13 @@ struct Theme {
 const std::vector<Theme>& Themes();
 const Theme* FindTheme(const QString& name);
 
-// A 300 × 520 RGB image laid out per the band map.
-QImage PaintAtlas(const Theme& theme);
+struct Labels;
+
+// A 300 × 520 RGB image laid out per the band map, with the words of one language.
+QImage PaintAtlas(const Theme& theme, const Labels& words);
+// The bare face of a look: its surface and the bevel along the window's outline, nothing on it.
+// Everything else the atlas shows on the face is drawn over this.
+QImage PaintFaceGround(const Theme& theme);
 
 // The program icon, size × size with alpha.
 QImage PaintIcon(int size);
