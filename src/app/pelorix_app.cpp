@@ -33,6 +33,7 @@ bool CPelorixApp::InitInstance(const Options& options) {
     frame->setWindowIcon(QIcon(icon));
   }
   view = new CPelorixView(frame, options.callLog);
+  view->languageBundleFolders = options.languageBundleFolders;
   view->OnInitialUpdate();
 
   frame->show();

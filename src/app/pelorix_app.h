@@ -18,6 +18,7 @@ class CPelorixApp {
   struct Options {
     CPelorixView::CallLog callLog;
     QStringList arguments;  // the command line after the program name
+    QStringList languageBundleFolders;  // where language bundles are looked for; empty: the usual folders
   };
 
   CPelorixApp() = default;

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string_view>
 
+#include "app/language.h"
 #include "app/settings.h"
 #include "face/dispatch.h"
 #include "face/drawing_pass.h"
@@ -66,6 +67,7 @@ class CPelorixView : public QWidget, public ZoneOperations {
 
   // ---- Members of the shell -----------------------------------------------------------------
   QString programDir;
+  QStringList languageBundleFolders;  // empty: beside the program, then the installed data folder
   ResourceModule resourceModule = ResourceModule::Program();
   std::unique_ptr<CMediaPlayer2> mediaPlayer;
   QWidget* mediaPlayerWindow = nullptr;  // the picture window at (11, 10)-(141, 121)
@@ -201,6 +203,7 @@ class CPelorixView : public QWidget, public ZoneOperations {
   CMainFrame* frame;
   CallLog callLog;
   CSettings settings;
+  CLanguage language;
   Surface surface;
   CommandTable commands;
   bool initialised = false;

@@ -4,6 +4,7 @@
 // object. Keep each Trace line: the start-up, tear-down, timer and dispatch tests read the order.
 #include "app/pelorix_view.h"
 
+#include "app/language.h"
 #include "app/main_frame.h"
 #include "playback/media_player2.h"
 
@@ -12,7 +13,10 @@ namespace quimbo {
 // ---- Steps of other parts in start-up and tear-down ------------------------------------------
 
 // Language bundle chosen for the user's interface language; none: the program's own resources.
-std::optional<ResourceModule> CPelorixView::SelectInterfaceLanguage() { return std::nullopt; }
+std::optional<ResourceModule> CPelorixView::SelectInterfaceLanguage() {
+  const QStringList folders = languageBundleFolders.isEmpty() ? LanguageBundleFolders(programDir) : languageBundleFolders;
+  return language.SelectInterfaceLanguage(UserInterfaceLanguage(), folders);
+}
 
 bool CPelorixView::DiscoverMixer() {
   Trace("DiscoverMixer");

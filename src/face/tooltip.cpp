@@ -27,10 +27,18 @@ const CToolTipControl::Tool* CToolTipControl::ToolAt(const QWidget* window, QPoi
   return nullptr;
 }
 
+namespace {
+// A language bundle without this text serves the program's own.
+QString ToolText(const ResourceModule& module, int textId) {
+  const QString text = module.String(textId);
+  return text.isEmpty() ? ResourceModule::Program().String(textId) : text;
+}
+}  // namespace
+
 QString CToolTipControl::TextAt(const QWidget* window, QPoint point) const {
   if (!active_) return {};
   const Tool* tool = ToolAt(window, point);
-  return tool ? tool->module.String(tool->textId) : QString();
+  return tool ? ToolText(tool->module, tool->textId) : QString();
 }
 
 bool CToolTipControl::eventFilter(QObject* watched, QEvent* event) {
@@ -38,7 +46,7 @@ bool CToolTipControl::eventFilter(QObject* watched, QEvent* event) {
   auto* window = static_cast<QWidget*>(watched);
   auto* help = static_cast<QHelpEvent*>(event);
   const Tool* tool = active_ ? ToolAt(window, help->pos()) : nullptr;
-  const QString text = tool ? tool->module.String(tool->textId) : QString();
+  const QString text = tool ? ToolText(tool->module, tool->textId) : QString();
   if (text.isEmpty()) {
     QToolTip::hideText();
     event->ignore();
