@@ -8,12 +8,8 @@
 #include <QPolygon>
 #include <QWindow>
 
-#include <cstdio>
-#include <cstdlib>
-#include <ctime>
-#include <string_view>
-
 #include "app/window_shape.h"
+#include "platform/system/startup_marks.h"
 
 namespace quimbo {
 
@@ -77,10 +73,6 @@ void CMainFrame::StopFollowing() {
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == windowHandle() && event->type() == QEvent::Expose && !mappedMarked_ && windowHandle()->isExposed()) {
-    MarkMapped();
-    return false;
-  }
   if (!following_) return QWidget::eventFilter(watched, event);
   switch (event->type()) {
     case QEvent::MouseMove: {
@@ -108,21 +100,11 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 }
 
 void CMainFrame::showEvent(QShowEvent* event) {
-  // The start-up benchmark asks for the moment the window first shows on the screen.
-  if (!mappedMarked_ && windowHandle() && qEnvironmentVariableIsSet("QUIMBO_MAPPED_MARK")) {
-    windowHandle()->installEventFilter(this);
+  if (!exposeWatched_ && windowHandle()) {
+    exposeWatched_ = true;
+    system::MarkFirstExpose(windowHandle(), [this] { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); });
   }
   QWidget::showEvent(event);
-}
-
-void CMainFrame::MarkMapped() {
-  mappedMarked_ = true;
-  windowHandle()->removeEventFilter(this);
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  std::fprintf(stderr, "quimbo-mapped %lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
-  std::fflush(stderr);
-  if (qgetenv("QUIMBO_MAPPED_MARK") == "quit") QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
 }  // namespace quimbo

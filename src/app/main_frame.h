@@ -32,12 +32,11 @@ class CMainFrame : public QWidget {
 
  private:
   void StopFollowing();
-  void MarkMapped();
 
   bool following_ = false;
   QPoint followPointer_;
   QPoint followOrigin_;
-  bool mappedMarked_ = false;
+  bool exposeWatched_ = false;
 };
 
 }  // namespace quimbo
