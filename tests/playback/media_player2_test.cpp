@@ -154,8 +154,19 @@ TEST_F(Player2, VolumeAndMuteAreKeptAcrossFiles) {
   player.SetFileName(Sine("a.wav", 0.2));
   EXPECT_EQ(player.GetVolume(), -1500);
   EXPECT_TRUE(player.GetMute());
+  // Changed while the first file is open, then a second file: the new values hold.
   player.SetVolume(-20000);
+  player.SetMute(false);
   EXPECT_EQ(player.GetVolume(), -10000);
+  player.SetFileName(Sine("b.wav", 0.2));
+  EXPECT_EQ(player.GetPlayState(), CMediaPlayer2::kPlaying) << "the second file opened";
+  EXPECT_EQ(player.GetVolume(), -10000);
+  EXPECT_FALSE(player.GetMute());
+  player.SetVolume(-700);
+  player.SetMute(true);
+  player.SetFileName(Sine("c.wav", 0.2));
+  EXPECT_EQ(player.GetVolume(), -700);
+  EXPECT_TRUE(player.GetMute());
 }
 
 TEST_F(Player2, BeforeAnyFileItHoldsItsSettingsAndTheFirstOpenTakesThem) {
@@ -186,24 +197,49 @@ TEST_F(Player2, BeforeAnyFileItHoldsItsSettingsAndTheFirstOpenTakesThem) {
   EXPECT_TRUE(player.GetMute());
 }
 
-TEST_F(Player2, PictureWindowShowsTheVideoAndADestroyedPlayerDropsItsEvents) {
+TEST_F(Player2, PictureWindowShowsTheVideo) {
   const std::string video = dir_.File("v.mkv");
   tm::VideoSpec spec;
   spec.width = 160;
   spec.height = 120;
   spec.audio = tm::Sine(440, 0.3, 0.6, 48000, 2);
   tm::WriteVideo(video, spec);
+  CMediaPlayer2 player(Card());
+  VideoWindow window(player, nullptr);
+  player.SetFileName(video);
+  EXPECT_EQ(player.GetImageSourceWidth(), 160);
+  window.show();
+  ASSERT_TRUE(Spin([&] { return window.Refresh() || window.Picture().pixel(65, 55) != 0xff000000u; }));
+  EXPECT_EQ(window.Picture().size(), QSize(130, 111));
+  EXPECT_EQ(window.Picture().pixel(65, 0), 0xff000000u) << "letterbox bar";
+}
+
+// Counts the queued calls the application runs.
+struct QueuedCallCounter : QObject {
+  int calls = 0;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::MetaCall) ++calls;
+    return false;
+  }
+};
+
+TEST_F(Player2, ADestroyedPlayerDropsItsEvents) {
+  // The receivers outlive the player; nothing may reach them once it is gone.
+  auto received = std::make_shared<int>(0);
+  QueuedCallCounter counter;
   {
     CMediaPlayer2 player(Card());
-    VideoWindow window(player, nullptr);
-    player.SetFileName(video);
-    EXPECT_EQ(player.GetImageSourceWidth(), 160);
-    window.show();
-    ASSERT_TRUE(Spin([&] { return window.Refresh() || window.Picture().pixel(65, 55) != 0xff000000u; }));
-    EXPECT_EQ(window.Picture().size(), QSize(130, 111));
-    EXPECT_EQ(window.Picture().pixel(65, 0), 0xff000000u) << "letterbox bar";
+    player.onEndOfStream = [received](int32_t) { ++*received; };
+    player.onPlayStateChange = [received](int32_t, int32_t) { ++*received; };
+    player.SetFileName(Sine("a.wav", 0.2));
+    QThread::msleep(500);  // the play and its end are posted, none delivered: no events run here
+    EXPECT_EQ(*received, 0);
   }
-  SpinFor(600);  // events posted by the gone player arrive and are dropped
+  QCoreApplication::instance()->installEventFilter(&counter);
+  SpinFor(300);
+  QCoreApplication::instance()->removeEventFilter(&counter);
+  EXPECT_GE(counter.calls, 2) << "the gone player's state change and end were still queued";
+  EXPECT_EQ(*received, 0);
 }
 
 }  // namespace
