@@ -1,8 +1,12 @@
 #include "face/skin_atlas.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QHash>
 #include <QImageReader>
 #include <QPainter>
+
+#include "face/bitmap_decode.h"
 
 #include <sys/stat.h>
 
@@ -13,8 +17,9 @@ ResourceModule buttonResourceModule = ResourceModule::Program();
 
 namespace {
 
-// A skin bitmap larger than this is refused before it is decoded.
+// A skin file or picture larger than this is refused before it is decoded.
 constexpr int kSkinAllocationLimitMiB = 64;
+constexpr qint64 kSkinFileLimit = qint64(kSkinAllocationLimitMiB) << 20;
 
 struct FileStamp {
   QString path;
@@ -89,6 +94,28 @@ SkinAtlas ModuleAtlas(const ResourceModule& module) {
   return atlas;
 }
 
+// The skin over base: a bitmap shows every pixel its file really holds and base everywhere else;
+// another picture format is decoded whole or not at all; an unreadable file gives base.
+SkinAtlas DecodeSkin(const QString& file, const SkinAtlas& base) {
+  QFile f(file);
+  if (!f.open(QIODevice::ReadOnly) || f.size() > kSkinFileLimit) return base;
+  const QByteArray bytes = f.read(kSkinFileLimit);
+  SkinAtlas atlas = base.convertToFormat(QImage::Format_RGB32);
+  switch (DecodeBitmapInto(bytes, atlas)) {
+    case BitmapRead::kDecoded: return atlas;
+    case BitmapRead::kUnreadable: return base;
+    case BitmapRead::kNotBitmap: break;
+  }
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  reader.setAllocationLimit(kSkinAllocationLimitMiB);
+  reader.setDecideFormatFromContent(true);
+  const QImage skin = reader.read();
+  return skin.isNull() ? base : Normalise(skin, base);
+}
+
 }  // namespace
 
 SkinAtlas LoadAtlas(const QString& file, const ResourceModule& module) {
@@ -101,12 +128,7 @@ SkinAtlas LoadAtlas(const QString& file, const ResourceModule& module) {
     return cache.fileAtlas;
   }
 
-  QImageReader reader(file);
-  reader.setAllocationLimit(kSkinAllocationLimitMiB);
-  reader.setDecideFormatFromContent(true);
-  const QImage skin = reader.read();
-  const SkinAtlas base = ModuleAtlas(module);
-  SkinAtlas atlas = skin.isNull() ? base : Normalise(skin, base);
+  const SkinAtlas atlas = DecodeSkin(file, ModuleAtlas(module));
 
   // Only a file that stayed the same while it was read may stand for its stamp.
   FileStamp after;

@@ -2,7 +2,10 @@
 // band map). LoadAtlas always answers with a 300 × 520 RGB32 image, whatever the source holds:
 //   - a skin file of another size is placed at (0, 0) and cropped, and where it has no pixels the
 //     built-in atlas shows through; its colour depth is converted;
-//   - a skin file that cannot be read (missing, not a bitmap, truncated) gives the built-in atlas;
+//   - a bitmap is read by our own reader (bitmap_decode.h): a truncated or damaged one shows each
+//     pixel its file really holds and the built-in atlas everywhere else;
+//   - a skin file that cannot be read (missing, no picture, a header we cannot use) gives the
+//     built-in atlas;
 //   - a module without bitmap 132 gives the program's own atlas, and with none of that either the
 //     atlas is black.
 // So no painter ever reads outside the atlas's pixels.

@@ -50,6 +50,40 @@ QByteArray HugeBitmapHeader() {
   return b;
 }
 
+void PutU16(QByteArray& b, qsizetype at, quint16 v) {
+  b[at] = char(v & 0xFF);
+  b[at + 1] = char(v >> 8);
+}
+void PutU32(QByteArray& b, qsizetype at, quint32 v) {
+  PutU16(b, at, quint16(v & 0xFFFF));
+  PutU16(b, at + 2, quint16(v >> 16));
+}
+
+// A 24-bit bitmap of image with an info header, bottom-up or top-down; pixels start at 54.
+QByteArray Bitmap24(const QImage& image, bool topDown) {
+  const int w = image.width(), h = image.height(), stride = (w * 3 + 3) / 4 * 4;
+  QByteArray b(54 + qsizetype(stride) * h, '\0');
+  b[0] = 'B';
+  b[1] = 'M';
+  PutU32(b, 2, quint32(b.size()));
+  PutU32(b, 10, 54);
+  PutU32(b, 14, 40);
+  PutU32(b, 18, quint32(w));
+  PutU32(b, 22, quint32(topDown ? -h : h));
+  PutU16(b, 26, 1);
+  PutU16(b, 28, 24);
+  for (int y = 0; y < h; ++y) {
+    const qsizetype row = 54 + qsizetype(stride) * (topDown ? y : h - 1 - y);
+    for (int x = 0; x < w; ++x) {
+      const QRgb c = image.pixel(x, y);
+      b[row + 3 * x] = char(qBlue(c));
+      b[row + 3 * x + 1] = char(qGreen(c));
+      b[row + 3 * x + 2] = char(qRed(c));
+    }
+  }
+  return b;
+}
+
 class SkinAtlasTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(dir.isValid()); }
@@ -116,6 +150,126 @@ TEST_F(SkinAtlasTest, TruncatedBitmapNeverReadsPastItsData) {
     ASSERT_TRUE(WriteBytes(path, full.left(qsizetype(full.size() * part))));
     const QImage atlas = LoadAtlas(path, ResourceModule::Program());
     EXPECT_EQ(atlas.size(), QSize(kAtlasWidth, kAtlasHeight)) << part;
+  }
+}
+
+// Where a truncated skin has no bytes the built-in atlas shows, pixel for pixel: the first rows in
+// the file (the bottom of a bottom-up bitmap) are the skin's, the rest the built-in's.
+TEST_F(SkinAtlasTest, TruncatedSkinShowsTheBuiltInWhereItsFileEnds) {
+  const QImage skin = Pattern(kAtlasWidth, kAtlasHeight, 21);
+  const QImage builtIn = BuiltIn();
+  const int stride = kAtlasWidth * 3;
+  struct Case {
+    const char* name;
+    bool topDown;
+    qsizetype cut;  // bytes kept
+  };
+  const Case cases[] = {
+      {"half, bottom-up", false, 54 + qsizetype(stride) * 260},
+      {"mid-row, bottom-up", false, 54 + qsizetype(stride) * 400 + 3 * 123 + 2},
+      {"one row, bottom-up", false, 54 + stride},
+      {"a third, top-down", true, 54 + qsizetype(stride) * 173 + 3 * 7},
+      {"headers only", false, 54},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = Path("cut.bmp");
+    ASSERT_TRUE(WriteBytes(path, Bitmap24(skin, c.topDown).left(c.cut)));
+    const QImage atlas = LoadAtlas(path, ResourceModule::Program());
+    ASSERT_EQ(atlas.size(), QSize(kAtlasWidth, kAtlasHeight));
+    int skinPixels = 0, mismatches = 0;
+    for (int y = 0; y < kAtlasHeight; ++y) {
+      const qsizetype row = 54 + qsizetype(stride) * (c.topDown ? y : kAtlasHeight - 1 - y);
+      for (int x = 0; x < kAtlasWidth; ++x) {
+        const bool held = row + 3 * x + 3 <= c.cut;
+        skinPixels += held;
+        mismatches += atlas.pixel(x, y) != (held ? skin.pixel(x, y) : builtIn.pixel(x, y));
+      }
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(skinPixels > 0, c.cut > 54);
+  }
+  // The reported case: half of a skin leaves the face area (the top 250 rows) built-in.
+  ASSERT_TRUE(WriteBytes(Path("cut.bmp"), Bitmap24(skin, false).left(54 + qsizetype(stride) * 260)));
+  const QImage half = LoadAtlas(Path("cut.bmp"), ResourceModule::Program());
+  EXPECT_EQ(half.copy(0, 0, kFaceWidth, kFaceHeight), builtIn.copy(0, 0, kFaceWidth, kFaceHeight));
+  EXPECT_EQ(half.copy(0, 260, kAtlasWidth, 260), skin.copy(0, 260, kAtlasWidth, 260));
+}
+
+// An 8-bit run-length coded skin: 4 rows of 300, each two runs; cut inside the third row.
+TEST_F(SkinAtlasTest, TruncatedRunLengthSkinKeepsTheRunsItHolds) {
+  QByteArray b(54 + 256 * 4, '\0');
+  b[0] = 'B';
+  b[1] = 'M';
+  PutU32(b, 10, quint32(b.size()));
+  PutU32(b, 14, 40);
+  PutU32(b, 18, 300);
+  PutU32(b, 22, 4);
+  PutU16(b, 26, 1);
+  PutU16(b, 28, 8);
+  PutU32(b, 30, 1);  // run-length, 8 bits
+  for (int i = 0; i < 256; ++i) PutU32(b, 54 + 4 * i, quint32(qRgb(i, 255 - i, i / 2) & 0xFFFFFF));
+  for (int row = 0; row < 4; ++row) {
+    b.append(char(200)).append(char(10 + row));  // 200 pixels of colour 10 + row
+    b.append(char(100)).append(char(50 + row));  // then 100 of colour 50 + row
+    b.append('\0').append('\0');                // end of line
+  }
+  const qsizetype cut = b.size() - 6 - 4;  // rows 0 and 1 whole, row 2's first run only
+  ASSERT_TRUE(WriteBytes(Path("rle.bmp"), b.left(cut)));
+  const QImage atlas = LoadAtlas(Path("rle.bmp"), ResourceModule::Program());
+  const QImage builtIn = BuiltIn();
+  auto colour = [](int i) { return qRgb(i, 255 - i, i / 2); };
+  for (int y = 0; y < kAtlasHeight; ++y) {
+    for (int x = 0; x < kAtlasWidth; x += 7) {
+      QRgb expected = builtIn.pixel(x, y);
+      const int fileRow = 3 - y;  // bottom-up: y 3 is the first row
+      if (fileRow == 0 || fileRow == 1) expected = colour((x < 200 ? 10 : 50) + fileRow);
+      if (fileRow == 2 && x < 200) expected = colour(12);
+      ASSERT_EQ(atlas.pixel(x, y), expected) << x << "," << y;
+    }
+  }
+}
+
+// Headers this reader cannot use give the built-in atlas exactly; no damaged file draws
+// differently from one load to the next.
+TEST_F(SkinAtlasTest, DamagedSkinsGiveTheBuiltInOrTheSamePixelsEveryTime) {
+  const QByteArray valid = Bitmap24(Pattern(kAtlasWidth, kAtlasHeight, 31), false);
+  struct Field {
+    const char* name;
+    qsizetype at;
+    int bytes;
+    quint32 value;
+  };
+  const Field unusable[] = {
+      {"bits per pixel 7", 28, 2, 7},        {"bits per pixel 0", 28, 2, 0},
+      {"compression 9", 30, 4, 9},           {"run-length on 24 bits", 30, 4, 1},
+      {"width 0", 18, 4, 0},                 {"width negative", 18, 4, 0xFFFFFF00u},
+      {"height 0", 22, 4, 0},                {"pixels past the end", 10, 4, 0x7FFFFFFFu},
+      {"pixels at 0", 10, 4, 0},             {"info header 5000 bytes", 14, 4, 5000},
+      {"info header 3 bytes", 14, 4, 3},
+  };
+  const QImage builtIn = BuiltIn();
+  for (const Field& f : unusable) {
+    QByteArray bytes = valid;
+    if (f.bytes == 2) PutU16(bytes, f.at, quint16(f.value));
+    else PutU32(bytes, f.at, f.value);
+    ASSERT_TRUE(WriteBytes(Path("damaged.bmp"), bytes));
+    EXPECT_EQ(LoadAtlas(Path("damaged.bmp"), ResourceModule::Program()), builtIn) << f.name;
+  }
+  // Byte flips and extreme values all over the headers and the first pixels, each loaded twice
+  // from a cold cache: the same full atlas both times.
+  for (qsizetype at = 0; at < 80; ++at) {
+    for (const char value : {'\x00', '\xff'}) {
+      QByteArray bytes = valid;
+      bytes[at] = value;
+      ASSERT_TRUE(WriteBytes(Path("flip.bmp"), bytes));
+      ClearAtlasCache();
+      const QImage first = LoadAtlas(Path("flip.bmp"), ResourceModule::Program());
+      ClearAtlasCache();
+      const QImage second = LoadAtlas(Path("flip.bmp"), ResourceModule::Program());
+      ASSERT_EQ(first.size(), QSize(kAtlasWidth, kAtlasHeight)) << at;
+      ASSERT_EQ(first, second) << "byte " << at << " = " << int(uchar(value));
+    }
   }
 }
 
