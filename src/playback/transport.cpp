@@ -1,18 +1,277 @@
+// Threading: UI thread only (see transport.h).
 #include "playback/transport.h"
+
+#include <cmath>
+
+#include "playback/cd_audio.h"
+#include "playlist/playlist.h"
 
 namespace quimbo {
 
-void Transport::Play() {}
-void Transport::Pause() {}
-void Transport::Stop() {}
-void Transport::Repeat() {}
-void Transport::Previous() {}
-void Transport::Next() {}
-void Transport::Forward() {}
-void Transport::Backward() {}
-void Transport::OpenMediaFile() {}
+namespace {
 
-void Transport::OnEndOfStream() {}
+constexpr int32_t kPaused = 1;
+constexpr int32_t kPlaying = 2;
+
+// Just below 1/32767 (32769 / 2^30, exact in single precision), so a draw of 32767 still lands
+// on the last index.
+constexpr double kShuffleFactor = 32769.0 / 1073741824.0;
+
+uint32_t TrackOf(const PlayItem& item) { return static_cast<uint32_t>(TrackNumber(item.path)) & 0xFF; }
+uint32_t StartOf(const PlayItem& item) { return Tmsf(TrackOf(item), 0, 0, 0); }
+uint32_t EndOf(const PlayItem& item) { return TrackEnd(TrackOf(item), MsfOf(item.duration)); }
+
+}  // namespace
+
+int Transport::PickShuffleIndex(bool avoidCurrent) {
+  const int n = c_.playlist.ItemCount();
+  if (n <= 1) return 0;
+  for (;;) {
+    const int r = c_.random() & 0x7FFF;
+    const int index = static_cast<int>(std::trunc(r * kShuffleFactor * n));
+    if (!avoidCurrent || index != c_.playlist.currentIndex) return index;
+  }
+}
+
+void Transport::SyncVideoWindow() {
+  const bool pictures = c_.mediaPlayer.GetImageSourceWidth() != 0;
+  c_.mediaPlayer.ShowWindow(pictures);
+  c_.state.videoHidden = !pictures;
+}
+
+void Transport::StartItem(StartVariant variant) {
+  Playlist& list = c_.playlist;
+  PlayerState& s = c_.state;
+  if (variant != StartVariant::kPick) list.topIndex = list.currentIndex;
+  const PlayItem item = list.ItemAt(list.currentIndex);
+  s.cdMode = IsCdTrack(item.path);
+  if (s.cdMode) {
+    c_.cd.OpenCdDevice();
+    c_.cdLine.ApplyVolumeToCdLine();
+    c_.cdLine.ApplyMuteToCdLine();
+    if (variant != StartVariant::kAdvance) c_.mediaPlayer.Stop();
+    if (c_.cd.DeviceId() != 0) {
+      if (variant == StartVariant::kStep) c_.cd.StopCd();
+      c_.cd.PlayCdRange(StartOf(item), EndOf(item));
+    }
+    s.cdPaused = false;
+    s.videoHidden = true;
+    c_.mediaPlayer.ShowWindow(false);
+    return;
+  }
+  if (variant != StartVariant::kAdvance && c_.cd.DeviceId() != 0) c_.cd.CloseCdDevice();
+  if (variant == StartVariant::kPick) s.cdPaused = false;
+  c_.mediaPlayer.SetFileName(item.path);
+  SyncVideoWindow();
+}
+
+void Transport::Play() {
+  Playlist& list = c_.playlist;
+  PlayerState& s = c_.state;
+  const int32_t p = c_.mediaPlayer.GetPlayState();
+  if (list.Empty()) return;
+  s.cdMode = IsCdTrack(list.ItemAt(list.currentIndex).path);
+  const bool resumeFile = !s.cdMode && (p == kPaused || p == kPlaying);
+  const bool resumeCd = s.cdMode && s.cdPaused;
+  if (!resumeFile && !resumeCd) {
+    if (s.cdMode && c_.cd.DeviceId() != 0 && c_.cd.QueryCdMode() == kMciModePlay) return;
+    if (s.repeatMode == 3) {
+      list.currentIndex = PickShuffleIndex(false);
+      list.restartFromFirst = true;
+    }
+  }
+  const PlayItem item = list.ItemAt(list.currentIndex);
+  s.cdMode = IsCdTrack(item.path);
+  if (s.cdMode) {
+    c_.cdLine.ApplyVolumeToCdLine();
+    c_.cdLine.ApplyMuteToCdLine();
+    c_.mediaPlayer.Stop();
+    s.videoHidden = true;
+    c_.mediaPlayer.ShowWindow(false);
+    c_.cd.OpenCdDevice();
+    if (c_.cd.DeviceId() == 0) {
+      s.cdPaused = false;
+      return;
+    }
+    const uint32_t mode = c_.cd.QueryCdMode();
+    if (s.cdPaused) {
+      if (mode == kMciModePlay) {
+        c_.cd.PlayCdRange(std::nullopt, EndOf(item));
+      } else {
+        c_.cd.PlayCdRange(s.cdPausePosition, EndOf(item));
+      }
+      s.cdPaused = false;
+    } else {
+      c_.cd.PlayCdRange(StartOf(item), EndOf(item));
+    }
+    return;
+  }
+  if (c_.cd.DeviceId() != 0) c_.cd.CloseCdDevice();
+  s.cdPaused = false;
+  if (p == kPlaying) return;
+  if (!list.restartFromFirst && (p == 0 || p == kPaused)) {
+    SyncVideoWindow();
+    c_.mediaPlayer.Play();
+    return;
+  }
+  c_.mediaPlayer.SetFileName(item.path);
+  SyncVideoWindow();
+  list.restartFromFirst = false;
+}
+
+void Transport::Pause() {
+  PlayerState& s = c_.state;
+  const int32_t p = c_.mediaPlayer.GetPlayState();
+  if (s.cdMode) {
+    if (c_.cd.DeviceId() != 0) {
+      s.cdPausePosition = c_.cd.QueryCdPosition();
+      c_.cd.PauseCd();
+    }
+    s.cdPaused = true;
+  } else if (p == kPlaying) {
+    c_.mediaPlayer.Pause();
+  }
+}
+
+void Transport::Stop() {
+  PlayerState& s = c_.state;
+  c_.mediaPlayer.GetPlayState();
+  if (s.cdMode) {
+    if (c_.cd.DeviceId() != 0) c_.cd.CloseCdDevice();
+    s.cdPaused = false;
+    return;
+  }
+  c_.mediaPlayer.Stop();
+  c_.mediaPlayer.SetCurrentPosition(0);
+  if (c_.playlist.Empty()) {
+    c_.mediaPlayer.ShowWindow(false);
+    s.videoHidden = true;
+  }
+}
+
+void Transport::Repeat() {
+  c_.mediaPlayer.GetPlayState();
+  c_.state.repeatMode = (c_.state.repeatMode + 1) % 4;
+}
+
+void Transport::Previous() {
+  Playlist& list = c_.playlist;
+  c_.mediaPlayer.GetPlayState();
+  if (list.Empty()) return;
+  const int n = list.ItemCount();
+  if (c_.state.repeatMode == 3) {
+    list.currentIndex = PickShuffleIndex(true);
+  } else {
+    list.currentIndex = list.currentIndex == 0 ? n - 1 : list.currentIndex - 1;
+  }
+  StartItem(StartVariant::kStep);
+}
+
+void Transport::Next() {
+  Playlist& list = c_.playlist;
+  c_.mediaPlayer.GetPlayState();
+  if (list.Empty()) return;
+  const int n = list.ItemCount();
+  if (c_.state.repeatMode == 3) {
+    list.currentIndex = PickShuffleIndex(true);
+  } else {
+    list.currentIndex = list.currentIndex + 1 == n ? 0 : list.currentIndex + 1;
+  }
+  StartItem(StartVariant::kStep);
+}
+
+void Transport::Forward() { StepForwardOrBack(true); }
+void Transport::Backward() { StepForwardOrBack(false); }
+
+void Transport::StepForwardOrBack(bool forward) {
+  c_.mediaPlayer.GetPlayState();
+  if (!c_.state.cdMode) {
+    if (!c_.playlist.Empty()) c_.mediaPlayer.StepPosition(forward ? 0 : 1);
+    return;
+  }
+  if (c_.cd.DeviceId() == 0 || c_.cd.QueryCdMode() != kMciModePlay) return;
+  // A CD track that plays on after the list was cleared is the detached item.
+  const PlayItem item = c_.playlist.CurrentItem();
+  const uint32_t position = c_.cd.QueryCdPosition();
+  int m = static_cast<int>(TmsfMinutes(position));
+  int s = static_cast<int>(TmsfSeconds(position));
+  if (forward) {
+    s += 20;
+    if (s >= 60) {
+      s -= 60;
+      ++m;
+    }
+    const ItemLength length = LengthOf(item);
+    if (m * 60 + s >= length.minutes * 60 + length.seconds) {
+      m = length.minutes;
+      s = length.seconds;
+    }
+  } else if (s < 20 && m == 0) {
+    s = 0;
+  } else {
+    s -= 20;
+    if (s < 0) {
+      s += 60;
+      --m;
+    }
+  }
+  c_.cd.PlayCdRange(Tmsf(TrackOf(item), static_cast<uint32_t>(m), static_cast<uint32_t>(s), 0),
+                    EndOf(item));
+}
+
+void Transport::AdvanceAfterEnd() {
+  Playlist& list = c_.playlist;
+  PlayerState& s = c_.state;
+  const int n = list.ItemCount();
+  auto stopAtEnd = [&] {
+    list.StopAtEnd();
+    c_.mediaPlayer.SetCurrentPosition(0);
+    s.cdMode = false;
+    s.cdPaused = false;
+  };
+  if (n == 0) {
+    if (!s.videoHidden) {
+      c_.mediaPlayer.ShowWindow(false);
+      s.videoHidden = true;
+    }
+    stopAtEnd();
+    return;
+  }
+  if (s.repeatMode == 0 || s.repeatMode == 2) {
+    int next = list.currentIndex + 1;
+    if (list.restartFromFirst) {
+      next = 0;
+      list.restartFromFirst = false;
+    }
+    if (next >= n) {
+      if (s.repeatMode == 0) {
+        stopAtEnd();  // the CD device, if open, stays open
+        return;
+      }
+      list.topIndex = 0;
+      next = 0;
+    }
+    list.currentIndex = next;
+  } else if (s.repeatMode == 3) {
+    list.currentIndex = PickShuffleIndex(true);
+  }
+  StartItem(StartVariant::kAdvance);
+}
+
+void Transport::OnCdNotify(uint32_t code, uint32_t deviceId) {
+  // Superseded, aborted and failed plays, and other devices' notifications, end nothing. The
+  // whole id is compared: device ids grow with every open, and the poller opens one per tick.
+  if (code == kMciNotifySuccessful && deviceId != 0 && deviceId == c_.cd.DeviceId()) {
+    AdvanceAfterEnd();
+  }
+}
+
+void Transport::OnEndOfStream() { AdvanceAfterEnd(); }
+
 void Transport::OnPlayStateChange(int32_t, int32_t) {}
+
+void Transport::StopCdDevice() {
+  if (c_.cd.DeviceId() != 0) c_.cd.CloseCdDevice();
+}
 
 }  // namespace quimbo

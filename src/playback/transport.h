@@ -1,15 +1,33 @@
-// Transport: the player's state as the face sees it and the transport commands (play, pause,
-// stop, repeat, previous, next, forward, backward, open), with the player's notifications.
-// Owned by the view, which runs these from its command table and the player's events. UI
-// thread only.
+// Transport: the eight transport commands of the face, StartItem with which commands, the
+// playlist's double-click and the end of an item start the current item, the shuffle pick, and
+// the end-of-item handling (the CD device's notification and the media player's end of stream,
+// both leading to AdvanceAfterEnd).
+//
+// The current item is the playlist's item at currentIndex; its path alone says whether the CD
+// device or the media player plays it. Each command reads the media player's PlayState once,
+// first. No command reports anything: a device that refuses leaves the state as if it played.
+//
+// Threading: UI thread only; the devices' notifications reach it there.
 #pragma once
 
 #include <cstdint>
 
+#include "playback/player_ports.h"
+
 namespace quimbo {
+
+// MCI notification codes carried by the CD device's messages.
+constexpr uint32_t kMciNotifySuccessful = 1;
+constexpr uint32_t kMciNotifySuperseded = 2;
+constexpr uint32_t kMciNotifyAborted = 4;
+constexpr uint32_t kMciNotifyFailure = 8;
 
 class Transport {
  public:
+  enum class StartVariant { kStep, kPick, kAdvance };
+
+  explicit Transport(const PlayerContext& context) : c_(context) {}
+
   // Command cases.
   void Play();
   void Pause();
@@ -19,11 +37,27 @@ class Transport {
   void Next();
   void Forward();
   void Backward();
-  void OpenMediaFile();
 
-  // The player's notifications, queued to the UI thread.
+  void StartItem(StartVariant variant);
+  // A random index into the non-empty playlist; with `avoidCurrent` and two or more items never
+  // currentIndex.
+  int PickShuffleIndex(bool avoidCurrent);
+  // Shows the media player's window when the loaded file has pictures, hides it otherwise.
+  void SyncVideoWindow();
+
+  // The end of an item: the next one by repeatMode, or a stop at the end of the list.
+  void AdvanceAfterEnd();
+  // A notification of a CD device: only SUCCESSFUL from the player's own device ends an item.
+  void OnCdNotify(uint32_t code, uint32_t deviceId);
   void OnEndOfStream();
   void OnPlayStateChange(int32_t oldState, int32_t newState);
+  // First step of tear-down: the player's CD device stops and closes.
+  void StopCdDevice();
+
+ private:
+  void StepForwardOrBack(bool forward);
+
+  PlayerContext c_;
 };
 
 }  // namespace quimbo

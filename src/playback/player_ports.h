@@ -1,0 +1,65 @@
+// What the transport, the end-of-item handling, the seek bar and the time display work on: the
+// player's state, the playlist, and the devices behind small interfaces (the media player, the
+// player's CD device, the card's CD line levels), so each runs against fakes in tests.
+//
+// Threading: UI thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace quimbo {
+
+class Playlist;
+class CdAudio;
+
+// The media player as the transport sees it. PlayState: 0 stopped, 1 paused, 2 playing, any
+// other value: nothing usable loaded.
+class MediaPlayerControl {
+ public:
+  virtual ~MediaPlayerControl() = default;
+  // Opens the file and starts it before returning.
+  virtual void SetFileName(const std::string& path) = 0;
+  virtual double GetCurrentPosition() = 0;
+  virtual void SetCurrentPosition(double seconds) = 0;
+  virtual double GetDuration() = 0;
+  virtual int32_t GetImageSourceWidth() = 0;
+  virtual int32_t GetPlayState() = 0;
+  virtual void Play() = 0;
+  virtual void Pause() = 0;
+  virtual void Stop() = 0;
+  // A tenth of the duration: forward for 0, backward otherwise.
+  virtual void StepPosition(int16_t backward) = 0;
+  // Shows or hides the player's picture window over the display strip.
+  virtual void ShowWindow(bool shown) = 0;
+};
+
+// The player's volume and mute handed to the card's CD line before a CD track starts.
+class CdLineLevels {
+ public:
+  virtual ~CdLineLevels() = default;
+  virtual void ApplyVolumeToCdLine() = 0;
+  virtual void ApplyMuteToCdLine() = 0;
+};
+
+struct PlayerState {
+  bool cdMode = false;            // the current item is a CD track
+  bool cdPaused = false;          // Pause pressed on a CD track, Play not yet pressed
+  uint32_t cdPausePosition = 0;   // TMSF read at the last Pause
+  int32_t repeatMode = 0;         // 0 none, 1 item, 2 list, 3 shuffle
+  bool videoHidden = true;        // the display strip is drawn (no picture over it)
+};
+
+// The collaborators, by reference; they outlive every object made with them.
+struct PlayerContext {
+  Playlist& playlist;
+  PlayerState& state;
+  MediaPlayerControl& mediaPlayer;
+  CdAudio& cd;
+  CdLineLevels& cdLine;
+  // A pseudo-random integer 0..32767.
+  std::function<int()> random;
+};
+
+}  // namespace quimbo

@@ -1,0 +1,60 @@
+// Threading: UI thread only (see time_display.h).
+#include "playback/time_display.h"
+
+#include <QFile>
+#include <QRect>
+
+#include "face/layout.h"
+#include "playback/cd_audio.h"
+#include "playback/seek_math.h"
+#include "playlist/playlist.h"
+
+namespace quimbo {
+
+namespace {
+
+QRect ToQRect(FaceRectXYWH r) { return QRect(r.x, r.y, r.w, r.h); }
+
+void Restore(const DrawingPass& pass, FaceRectXYWH r) {
+  pass.surface.Blit(pass.atlas, ToQRect(r), QPoint(r.x, r.y));
+}
+
+}  // namespace
+
+void TimeDisplay::DrawTimeDisplay(const DrawingPass& pass) {
+  const PlayerState& s = c_.state;
+  // A paused CD track keeps the digits as they were drawn last.
+  if (!(s.cdMode && s.cdPaused)) {
+    MinutesSeconds ms;
+    if (s.cdMode) {
+      if (c_.cd.DeviceId() != 0) {
+        const uint32_t p = c_.cd.QueryCdPosition();
+        ms = {TmsfMinutes(p), static_cast<int>(TmsfSeconds(p))};
+      }
+    } else {
+      ms = FilePositionDigits(c_.mediaPlayer.GetCurrentPosition());
+    }
+    const DigitGlyphs g = TimeGlyphs(ms.minutes, ms.seconds);
+    for (int i = 0; i < 4; ++i) {
+      const FaceRectXYWH at = region::TimeDigits[static_cast<size_t>(i)];
+      pass.surface.Blit(pass.atlas, ToQRect(sprite::TimeDigit(g.glyph[i])), QPoint(at.x, at.y));
+    }
+  }
+  const Playlist& list = c_.playlist;
+  if (list.Empty()) return;
+  if (displayRefresh) {
+    displayRefresh = false;
+    Restore(pass, region::DisplayStrip);
+    Restore(pass, region::PlaylistArea);
+  }
+  // The strip goes back to the skin before every write, not only when the item changes: the
+  // title is drawn with smoothed edges, and writing it again over itself would thicken them.
+  Restore(pass, region::DisplayStrip);
+  lastTitleIndex = list.currentIndex;
+  // Names are bytes; they are shown the way the file system's names decode.
+  const QString title = QFile::decodeName(QByteArray::fromStdString(DisplayName(list.ItemAt(list.currentIndex).path)));
+  const QRect clip = ToQRect(region::DisplayStrip);
+  pass.surface.TextOut(pass.fonts.titleFont, QColor(255, 255, 255), clip, clip.topLeft(), title);
+}
+
+}  // namespace quimbo

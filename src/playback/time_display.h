@@ -1,0 +1,29 @@
+// The time display in the display strip: four digits (minutes and seconds of the current item's
+// position) and the item's name above them. Drawn at the end of the status panel on each tick
+// while no picture covers the strip.
+//
+// Threading: UI thread only.
+#pragma once
+
+#include "face/drawing_pass.h"
+#include "playback/player_ports.h"
+
+namespace quimbo {
+
+class TimeDisplay {
+ public:
+  explicit TimeDisplay(const PlayerContext& context) : c_(context) {}
+
+  void DrawTimeDisplay(const DrawingPass& pass);
+
+  // currentIndex at the last title draw.
+  int lastTitleIndex = 0;
+  // Set when a file is opened: the next draw restores the title strip and the playlist's text
+  // area from the skin once.
+  bool displayRefresh = false;
+
+ private:
+  PlayerContext c_;
+};
+
+}  // namespace quimbo
