@@ -272,7 +272,7 @@ void CPelorixView::OnDestroy() {
 
 void CPelorixView::StopCdDevice() {
   Trace("StopCdDevice");
-  if (cdDeviceId != 0) CloseCdDevice();
+  if (cdAudio.DeviceId() != 0) CloseCdDevice();
 }
 
 void CPelorixView::DefaultDestroy() { Trace("DefaultDestroy"); }

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,8 +34,13 @@
 #include "mixer/status_panel.h"
 #include "platform/resources/resource_module.h"
 #include "platform/surface/surface.h"
+#include "playback/cd_audio.h"
+#include "playback/media_player_port.h"
+#include "playback/player_ports.h"
 #include "playback/seek_bar.h"
+#include "playback/time_display.h"
 #include "playback/transport.h"
+#include "playlist/playlist.h"
 #include "playlist/playlist_panel.h"
 #include "recorder/recorder_panel.h"
 
@@ -80,33 +86,46 @@ class CPelorixView : public QWidget, public ZoneOperations {
   bool mixerReady = false;
   bool oldestPlatform = false;  // never set: no platform here lacks window regions
 
+  // ---- The playlist and the player's state, shared by the playback and playlist objects ------
+  Playlist playlist;
+  PlayerState player;
+  MediaPlayerPort mediaPlayerPort{mediaPlayer, mediaPlayerWindow};
+  NoCdAudio cdAudio;
+  NoCdLineLevels cdLineLevels;
+  PlayerContext playerContext{playlist, player, mediaPlayerPort, cdAudio, cdLineLevels,
+                              [] { return std::rand() & 0x7FFF; }};
+
   // ---- Start values of other parts' members -------------------------------------------------
-  bool cdMode = false, cdPaused = false;
+  bool& cdMode = player.cdMode;
+  bool& cdPaused = player.cdPaused;
   int32_t environment = -2;
   bool cdTracksListed = false;
   uint32_t cdDeviceId = 0;
-  int32_t topIndex = 0, currentIndex = 0, selectedIndex = -1;
-  bool restartFromFirst = false;
-  bool videoHidden = true;
+  int32_t& topIndex = playlist.topIndex;
+  int32_t& currentIndex = playlist.currentIndex;
+  int32_t& selectedIndex = playlist.selectedIndex;
+  bool& restartFromFirst = playlist.restartFromFirst;
+  bool& videoHidden = player.videoHidden;
   bool recorded = false;
-  bool displayRefresh = false;
   int32_t keyShift = 0;
-  int32_t repeatMode = 0;
+  int32_t& repeatMode = player.repeatMode;
   bool checkAudioCd = false;  // the CD polling switch, from the settings file only
+
+  // The hot-zone router; dragMode is its drag state (the seek bar reads it).
+  PointerRouter router;
+  int32_t& dragMode = router.dragMode;
 
   // ---- The subsystem objects, in the order the timer pass paints them -----------------------
   StatusPanel statusPanel;
+  TimeDisplay timeDisplay{playerContext};
+  bool& displayRefresh = timeDisplay.displayRefresh;
   MixerSliders mixerSliders;
-  SeekBar seekBar;
+  SeekBar seekBar{playerContext, router.dragMode};
   PlaylistPanel playlistPanel;
   RecorderPanel recorderPanel;
   Effects effects;
-  Transport transport;
+  Transport transport{playerContext};
   SkinMenu skinMenu;
-
-  // The hot-zone router; dragMode is its drag state.
-  PointerRouter router;
-  int32_t& dragMode = router.dragMode;
 
   // The values the command cases see, prepared before every selection.
   QString skinSearchPattern;
@@ -123,6 +142,8 @@ class CPelorixView : public QWidget, public ZoneOperations {
   void ClearItems();
   void PollCdDrive();
   void OnEndOfStream();
+  // A notification of an MCI device (its code and the device's id), on the UI thread.
+  void OnMciNotify(uint32_t code, uint32_t deviceId);
   void OnPlayStateChange(int32_t oldState, int32_t newState);
 
  protected:

@@ -50,7 +50,10 @@ void CPelorixView::SaveSettings() {
   values.skinFile = skinFile;
   settings.Save(values);
 }
-void CPelorixView::CloseCdDevice() { Trace("CloseCdDevice"); }
+void CPelorixView::CloseCdDevice() {
+  Trace("CloseCdDevice");
+  cdAudio.CloseCdDevice();
+}
 void CPelorixView::CloseMixer() {
   Trace("CloseMixer");
   mixerSliders.CloseMixer();
@@ -58,12 +61,15 @@ void CPelorixView::CloseMixer() {
 void CPelorixView::ClearItems() {
   Trace("ClearItems");
   playlistPanel.ClearItems();
+  playlist.ClearItems();
+  playlist.KeepIndicesInRange();
 }
 void CPelorixView::PollCdDrive() { Trace("PollCdDrive"); }
 void CPelorixView::OnEndOfStream() {
   Trace("OnEndOfStream");
   transport.OnEndOfStream();
 }
+void CPelorixView::OnMciNotify(uint32_t code, uint32_t deviceId) { transport.OnCdNotify(code, deviceId); }
 void CPelorixView::OnPlayStateChange(int32_t oldState, int32_t newState) {
   transport.OnPlayStateChange(oldState, newState);
 }
@@ -75,6 +81,8 @@ void CPelorixView::OnTimer() {
     if (videoHidden) {  // the picture covers the status panel
       Trace("DrawStatusPanel");
       statusPanel.DrawStatusPanel(pass);
+      Trace("DrawTimeDisplay");  // the status panel ends with the time display
+      timeDisplay.DrawTimeDisplay(pass);
     }
     Trace("DrawKeyThumb");
     mixerSliders.DrawKeyThumb(pass);

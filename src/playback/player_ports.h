@@ -43,6 +43,13 @@ class CdLineLevels {
   virtual void ApplyMuteToCdLine() = 0;
 };
 
+// Until the mixer hands the player's levels to the CD line, there is nothing to apply.
+class NoCdLineLevels final : public CdLineLevels {
+ public:
+  void ApplyVolumeToCdLine() override {}
+  void ApplyMuteToCdLine() override {}
+};
+
 struct PlayerState {
   bool cdMode = false;            // the current item is a CD track
   bool cdPaused = false;          // Pause pressed on a CD track, Play not yet pressed

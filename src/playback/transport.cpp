@@ -266,6 +266,8 @@ void Transport::OnCdNotify(uint32_t code, uint32_t deviceId) {
   }
 }
 
+void Transport::OpenMediaFile() {}
+
 void Transport::OnEndOfStream() { AdvanceAfterEnd(); }
 
 void Transport::OnPlayStateChange(int32_t, int32_t) {}

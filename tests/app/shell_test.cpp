@@ -316,7 +316,7 @@ TEST_F(Shell, DoubleClickOnTheSeekBarActsAsOnePress) {
 
 TEST_F(Shell, TimerPassCallsThePaintersInOrder) {
   view->OnTimer();
-  EXPECT_EQ(log, (Log{"DrawStatusPanel", "DrawKeyThumb", "DrawVolumeThumb", "DrawSeekBar", "DrawPlaylistPanel",
+  EXPECT_EQ(log, (Log{"DrawStatusPanel", "DrawTimeDisplay", "DrawKeyThumb", "DrawVolumeThumb", "DrawSeekBar", "DrawPlaylistPanel",
                       "DrawRecorderPanel", "PollCdDrive"}));
   log.clear();
   view->videoHidden = false;  // the picture covers the status panel

@@ -1,6 +1,5 @@
 // The seek bar and the time display: their arithmetic as tables, and what the painters and the
 // seek zone's operations copy onto the window surface and tell the devices.
-#include <QGuiApplication>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -86,12 +85,6 @@ QPoint SourceOf(QRgb pixel) {
 
 class PainterTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "seek-test";
-    static char* argv[] = {name, nullptr};
-    if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
-  }
   QImage atlas = TracingAtlas();
   Surface surface{QSize(kFaceWidth, kFaceHeight), Qt::black};
   FaceFonts fonts;
