@@ -15,7 +15,8 @@ int main(int argc, char** argv) {
 #endif
   quimbo::CPelorixApp app;
   quimbo::CPelorixApp::Options options;
-  options.arguments = QApplication::arguments().mid(1);
+  // Qt has taken its own options out of argv; the rest are bytes as the system gave them.
+  for (int i = 1; i < argc; ++i) options.arguments.emplace_back(argv[i]);
   if (!app.InitInstance(options)) return 1;
   return application.exec();
 }

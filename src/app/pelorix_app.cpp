@@ -13,16 +13,6 @@ namespace quimbo {
 CPelorixApp::~CPelorixApp() { delete frame.data(); }
 
 bool CPelorixApp::InitInstance(const Options& options) {
-  // The command line names at most a document; the document holds nothing, so any readable
-  // file opens it, and one that cannot be read ends the start-up.
-  for (const QString& argument : options.arguments) {
-    if (argument.startsWith(QLatin1Char('-'))) continue;
-    if (!QFileInfo(argument).isReadable() || !QFileInfo(argument).isFile()) {
-      std::fprintf(stderr, "Quimbo: cannot open %s\n", qPrintable(argument));
-      return false;
-    }
-  }
-
   // The document template: document, frame and view together.
   doc = std::make_unique<CPelorixDoc>();
   if (!doc->OnNewDocument()) return false;
@@ -35,6 +25,12 @@ bool CPelorixApp::InitInstance(const Options& options) {
   view = new CPelorixView(frame, options.callLog);
   view->languageBundleFolders = options.languageBundleFolders;
   view->OnInitialUpdate();
+  // Options of other programs' kind are not ours; everything else names a file to play.
+  std::vector<std::string> files;
+  for (const std::string& argument : options.arguments) {
+    if (!argument.starts_with('-')) files.push_back(argument);
+  }
+  view->OpenCommandLineFiles(files);
 
   frame->show();
   frame->update();

@@ -6,6 +6,8 @@
 #include <QStringList>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/main_frame.h"
 #include "app/pelorix_doc.h"
@@ -17,7 +19,8 @@ class CPelorixApp {
  public:
   struct Options {
     CPelorixView::CallLog callLog;
-    QStringList arguments;  // the command line after the program name
+    // The command line after the program name (and after Qt's own options), as bytes.
+    std::vector<std::string> arguments;
     QStringList languageBundleFolders;  // where language bundles are looked for; empty: the usual folders
   };
 
@@ -26,7 +29,8 @@ class CPelorixApp {
   CPelorixApp(const CPelorixApp&) = delete;
   CPelorixApp& operator=(const CPelorixApp&) = delete;
 
-  // False when start-up fails (a command-line document that cannot be opened); the program ends.
+  // False when start-up fails; the program ends. Files on the command line join the playlist and
+  // the first plays; one that cannot be opened is skipped with a line on stderr.
   bool InitInstance(const Options& options = {});
 
   CMainFrame* Frame() const { return frame; }

@@ -19,7 +19,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/language.h"
 #include "app/settings.h"
@@ -142,6 +144,8 @@ class CPelorixView : public QWidget, public ZoneOperations {
   void ClearItems();
   void PollCdDrive();
   void OnEndOfStream();
+  // Files from the command line join the playlist (measured by durationProbe); the first plays.
+  void OpenCommandLineFiles(const std::vector<std::string>& files);
   // A notification of an MCI device (its code and the device's id), on the UI thread.
   void OnMciNotify(uint32_t code, uint32_t deviceId);
   void OnPlayStateChange(int32_t oldState, int32_t newState);

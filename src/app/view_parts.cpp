@@ -6,6 +6,7 @@
 
 #include "app/language.h"
 #include "app/main_frame.h"
+#include "playback/command_line_files.h"
 #include "playback/media_player2.h"
 
 namespace quimbo {
@@ -68,6 +69,14 @@ void CPelorixView::PollCdDrive() { Trace("PollCdDrive"); }
 void CPelorixView::OnEndOfStream() {
   Trace("OnEndOfStream");
   transport.OnEndOfStream();
+}
+void CPelorixView::OpenCommandLineFiles(const std::vector<std::string>& files) {
+  if (files.empty()) return;
+  auto measure = [this](const std::string& path) {
+    durationProbe->SetFileName(path);
+    return durationProbe->GetDuration();
+  };
+  if (AppendCommandLineFiles(files, measure, playlist, stderr) > 0) transport.Play();
 }
 void CPelorixView::OnMciNotify(uint32_t code, uint32_t deviceId) { transport.OnCdNotify(code, deviceId); }
 void CPelorixView::OnPlayStateChange(int32_t oldState, int32_t newState) {

@@ -110,15 +110,16 @@ TEST(ShellOrder, StartUpThenPowerRunsTheTearDownInOrder) {
   EXPECT_EQ(log.size(), 1 + kTearDown.size()) << "the tear-down runs once";
 }
 
-TEST(ShellOrder, ADocumentThatCannotBeOpenedEndsTheStartUp) {
+TEST(ShellOrder, AFileThatCannotBeOpenedIsSkippedAndTheStartUpGoesOn) {
   Log log;
   CPelorixApp app;
   CPelorixApp::Options options;
   options.callLog = [&log](std::string_view name) { log.emplace_back(name); };
-  options.arguments = {QStringLiteral("/nonexistent/song.pla")};
-  EXPECT_FALSE(app.InitInstance(options));
-  EXPECT_EQ(app.Frame(), nullptr);
-  EXPECT_TRUE(log.empty());
+  options.arguments = {"/nonexistent/song.pla", "-psn_0_1"};
+  ASSERT_TRUE(app.InitInstance(options));
+  EXPECT_NE(app.Frame(), nullptr);
+  EXPECT_EQ(log, kStartUp);
+  EXPECT_EQ(app.View()->playlist.ItemCount(), 0);
 }
 
 TEST_F(Shell, FrameIsFramelessCutToItsOutlineAndPlaced) {

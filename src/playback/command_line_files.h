@@ -1,0 +1,27 @@
+// Files named on the command line (`quimbo FILE...`, or a desktop's "open with"): each readable
+// file that measures a length joins the playlist, in the order given. Names are bytes as the
+// system passed them; nothing is decoded, so a name that is not valid UTF-8 plays.
+//
+// Threading: UI thread only.
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace quimbo {
+
+class Playlist;
+
+// Appends the files among `arguments` and answers how many joined. An argument that is not a
+// readable file, or whose length `measure` gives as 0, is skipped with one line on `err`.
+// Relative names are made absolute, so the items stay valid whatever the working folder.
+int AppendCommandLineFiles(const std::vector<std::string>& arguments,
+                           const std::function<double(const std::string&)>& measure, Playlist& playlist,
+                           std::FILE* err);
+
+// The name as it may be written to a terminal: control bytes are shown as \xNN.
+std::string PrintableName(const std::string& name);
+
+}  // namespace quimbo

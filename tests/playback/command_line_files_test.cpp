@@ -1,0 +1,84 @@
+#include "playback/command_line_files.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "playlist/playlist.h"
+
+namespace quimbo {
+namespace {
+
+namespace fs = std::filesystem;
+
+class CommandLineFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("quimbo-cmdline-" + std::to_string(::getpid()));
+    fs::create_directories(dir / "folder");
+    for (const char* name : {"a.wav", "b.flac", "silent.txt", "caf\xe9.mp3"}) std::ofstream(dir / name) << "x";
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // Reads everything written to the error stream.
+  std::string Run(const std::vector<std::string>& args, Playlist& list, int& added) {
+    std::FILE* err = std::tmpfile();
+    added = AppendCommandLineFiles(args, [this](const std::string& p) {
+      measured.push_back(p);
+      const auto it = lengths.find(fs::path(p).filename().string());
+      return it == lengths.end() ? 0.0 : it->second;
+    }, list, err);
+    std::rewind(err);
+    std::string text;
+    for (int c; (c = std::fgetc(err)) != EOF;) text += static_cast<char>(c);
+    std::fclose(err);
+    return text;
+  }
+
+  fs::path dir;
+  std::map<std::string, double> lengths{{"a.wav", 2.5}, {"b.flac", 61.0}, {"caf\xe9.mp3", 9.0}};
+  std::vector<std::string> measured;
+};
+
+TEST_F(CommandLineFiles, ReadableFilesJoinInOrderAndTheRestAreSkippedWithOneLineEach) {
+  Playlist list;
+  int added = 0;
+  const std::string d = dir.string();
+  const std::string err = Run({d + "/b.flac", d + "/missing.ogg", d + "/folder", d + "/silent.txt", d + "/a.wav", ""},
+                              list, added);
+  EXPECT_EQ(added, 2);
+  ASSERT_EQ(list.ItemCount(), 2);
+  EXPECT_EQ(list.ItemAt(0), (PlayItem{d + "/b.flac", 61.0}));
+  EXPECT_EQ(list.ItemAt(1), (PlayItem{d + "/a.wav", 2.5}));
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 4) << err;
+  EXPECT_NE(err.find("missing.ogg"), std::string::npos);
+  EXPECT_NE(err.find("silent.txt"), std::string::npos);
+  // Only the files are measured, never a missing name or a folder.
+  EXPECT_EQ(measured.size(), 3u);
+}
+
+TEST_F(CommandLineFiles, NamesAreBytesAndRelativeNamesBecomeAbsolute) {
+  Playlist list;
+  int added = 0;
+  const fs::path before = fs::current_path();
+  fs::current_path(dir);
+  const std::string err = Run({"caf\xe9.mp3", "./folder/../a.wav"}, list, added);
+  fs::current_path(before);
+  EXPECT_TRUE(err.empty()) << err;
+  ASSERT_EQ(list.ItemCount(), 2);
+  EXPECT_EQ(list.ItemAt(0).path, (dir / "caf\xe9.mp3").string());
+  EXPECT_EQ(list.ItemAt(1).path, (dir / "a.wav").string());
+}
+
+TEST_F(CommandLineFiles, ControlBytesInANameAreNotWrittenToTheTerminal) {
+  EXPECT_EQ(PrintableName("a\x1b[2Jb\n"), "a\\x1B[2Jb\\x0A");
+  EXPECT_EQ(PrintableName("caf\xe9"), "caf\xe9");
+}
+
+}  // namespace
+}  // namespace quimbo
