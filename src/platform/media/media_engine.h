@@ -99,9 +99,11 @@ class MediaEngine {
   // from the one `frame` holds (by sequence).
   bool CurrentVideoFrame(VideoFrame& frame);
 
+ // The open file: demuxer, decoders (media_decoder.h). Also what the duration probe opens.
+  struct File;
+
  private:
-  struct File;     // the open file: demuxer, decoders, converters
-  struct Decoder;  // the decoder thread's own state
+  struct Decoder;  // the decoder thread's own state and stages (media_decoder.h)
   void SetStateLocked(int32_t state, bool post);
   bool StartDecoder();
   void StopDecoder();
@@ -109,17 +111,21 @@ class MediaEngine {
   void Post(EngineEvent::Kind kind, uint64_t serial, int32_t oldState, int32_t newState);
   double PositionLocked() const;
   void RequestSeekLocked(double seconds);
-  void DecoderRun();
-  void OnNaturalEnd(uint64_t drainedEpoch);
+  // mu_ held, by the decoder: the sound of segment `drainedEpoch` has all been heard.
+  void NaturalEndLocked(uint64_t drainedEpoch);
 
   EventPoster poster_;
   std::shared_ptr<card::SoundCard> card_;
   card::WaveOutVoice* voice_ = nullptr;  // owned by the card; taken at the first play of a file
-  int rate_ = 0;                         // the card's rate
+  // The card's rate. Set by the owner before the decoder thread starts; read-only while it runs.
+  int rate_ = 0;
   std::unique_ptr<File> file_;           // the owner's until the decoder starts, then the decoder's
   std::unique_ptr<Decoder> decoder_;
   bool autoStart_ = true;
+  // Seconds, 0 when unknown. Set by the owner only while no decoder thread runs (Open, Close,
+  // before StartDecoder starts it); the decoder reads it.
   double duration_ = 0;
+  bool durationEstimated_ = false;  // as duration_; an estimate does not cap the position
   int32_t imageWidth_ = 0;
   int32_t imageHeight_ = 0;
   int32_t volume_ = 0;

@@ -1,7 +1,7 @@
-// Opening media files with FFmpeg: the checks a path must pass, the demuxer, the length the
-// container states, the streams worth playing.
+// Opening media files with FFmpeg: the checks a path must pass, the demuxer (the one the first
+// bytes name, else FFmpeg's full probe), the length to believe, the streams worth playing.
 //
-// Threading: no shared state; a MediaFile is used by one thread at a time.
+// Threading: no shared state; an opened file is used by one thread at a time.
 #pragma once
 
 #include <memory>
@@ -23,17 +23,41 @@ struct CodecCloser {
 using FormatPtr = std::unique_ptr<AVFormatContext, FormatCloser>;
 using CodecPtr = std::unique_ptr<AVCodecContext, CodecCloser>;
 
+// Sound the resampler takes. A header stating another rate or more channels is damaged: at
+// either extreme the resampler fails or sizes its buffers from the field.
+constexpr int kMinSampleRate = 1000;
+constexpr int kMaxSampleRate = 768000;
+constexpr int kMaxChannels = 64;
+
+// The demuxer the file's first bytes name without doubt (after an ID3 tag, whatever its size,
+// the bytes that follow it); nullptr when they name none. Lets the open skip FFmpeg's probe,
+// which reads every byte of a large cover picture, often more than once.
+const char* SuggestedFormat(const std::string& path);
+
 // Opens a local regular file (nothing else: no devices, pipes, directories or protocols) and
-// reads its header. Null when it is not media FFmpeg knows.
+// reads its header, with the suggested demuxer first and FFmpeg's full probe when that fails.
+// Null when it is not media FFmpeg knows.
 FormatPtr OpenLocalMedia(const std::string& path);
 
 // The length the container or its streams state, in seconds; 0 when none is stated.
 double StatedDuration(const AVFormatContext* fmt);
 
-// The length to report for the file at `path` opened as `fmt`: the stated length, except that
-// an MP3 whose Info tag records the encoder's delay and padding counts only the samples that
-// are heard (the stated length counts whole frames, padding included).
-double MediaDuration(const std::string& path, const AVFormatContext* fmt);
+struct MediaLength {
+  double seconds = 0;      // 0: unknown
+  bool estimated = false;  // not stated by the file, or stated but not believable
+};
+
+// The length to report for the file at `path` opened as `fmt`. An MP3 whose Info tag records the
+// encoder's delay and padding counts only the samples heard. A stated length the file's size
+// cannot hold is not believed: it becomes an estimate from the size and the bit rate (exact for
+// PCM), or unknown, and the decoded end decides.
+MediaLength LengthOf(const std::string& path, const AVFormatContext* fmt);
+
+// A sound stream the engine can play: rate and channels within what the resampler takes. Before
+// the stream info is read a rate or channel count of 0 means "not known yet" and passes.
+bool PlayableAudio(const AVStream* s, bool infoRead);
+// True when the file has playable sound or any picture stream.
+bool HasPlayableStream(const AVFormatContext* fmt, bool infoRead);
 
 // The stream to take pictures from: a real video stream, not attached cover art; -1 when none.
 int PictureStream(const AVFormatContext* fmt);

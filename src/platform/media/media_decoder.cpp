@@ -1,0 +1,384 @@
+// The decoder thread's stages. Threading: see media_decoder.h.
+#include "platform/media/media_decoder.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/card/sound_card.h"
+#include "platform/card/wave_out_voice.h"
+
+extern "C" {
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+namespace quimbo::media {
+
+namespace {
+
+// Damaged packets or unusable frames in a row after which a file counts as ended.
+constexpr int kMaxDecodeErrors = 64;
+// Pictures decoded ahead of the clock; the oldest goes when more come.
+constexpr size_t kMaxQueuedPictures = 64;
+// Seconds decoded before a seek target and thrown away.
+constexpr double kSeekPreroll = 0.2;
+// How long a picture shows when its stream names no frame rate.
+constexpr double kDefaultPictureSeconds = 0.04;
+
+double StreamSeconds(const AVStream* s, int64_t ts) {
+  if (ts == AV_NOPTS_VALUE) return NAN;
+  double t = ts * av_q2d(s->time_base);
+  if (s->start_time != AV_NOPTS_VALUE) t -= s->start_time * av_q2d(s->time_base);
+  return t;
+}
+
+bool OpenDecoder(AVFormatContext* fmt, int index, CodecPtr& out) {
+  const AVStream* s = fmt->streams[index];
+  const AVCodec* codec = avcodec_find_decoder(s->codecpar->codec_id);
+  if (!codec) return false;
+  CodecPtr c(avcodec_alloc_context3(codec));
+  if (!c || avcodec_parameters_to_context(c.get(), s->codecpar) < 0) return false;
+  c->pkt_timebase = s->time_base;
+  c->thread_count = 1;
+  if (avcodec_open2(c.get(), codec, nullptr) < 0) return false;
+  out = std::move(c);
+  return true;
+}
+
+}  // namespace
+
+// ---- the file --------------------------------------------------------------------------------
+
+bool MediaEngine::File::ReadInfo() {
+  if (!infoTried) {
+    infoTried = true;
+    infoRead = avformat_find_stream_info(fmt.get(), nullptr) >= 0;
+  }
+  return infoRead;
+}
+
+bool MediaEngine::File::Prepare() {
+  if (prepared) return audio >= 0 || video >= 0;
+  prepared = true;
+  if (!ReadInfo()) return false;
+  AVFormatContext* f = fmt.get();
+  audio = av_find_best_stream(f, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+  if (audio >= 0 && !PlayableAudio(f->streams[audio], true)) audio = -1;
+  video = PictureStream(f);
+  if (audio >= 0 && !OpenDecoder(f, audio, audioDec)) audio = -1;
+  if (video >= 0 && !OpenDecoder(f, video, videoDec)) video = -1;
+  return audio >= 0 || video >= 0;
+}
+
+// ---- the decoder -----------------------------------------------------------------------------
+
+MediaEngine::Decoder::Decoder(MediaEngine& engine)
+    : e_(engine),
+      f_(*engine.file_),
+      fmt_(engine.file_->fmt.get()),
+      voice_(engine.voice_),
+      rate_(engine.rate_),
+      packet_(av_packet_alloc()),
+      frame_(av_frame_alloc()) {}
+
+MediaEngine::Decoder::~Decoder() {
+  swr_free(&swr_);
+  av_channel_layout_uninit(&swrLayout_);
+  av_channel_layout_uninit(&failedLayout_);
+  sws_freeContext(sws_);
+  av_packet_free(&packet_);
+  av_frame_free(&frame_);
+}
+
+bool MediaEngine::Decoder::Interrupted() const { return e_.quit_ || e_.seekPending_ || !e_.decode_; }
+
+bool MediaEngine::Decoder::WriteAll(const float* data, int frames) {
+  const int capacity = voice_->Capacity();
+  const bool unpaced = e_.card_->Unpaced();
+  while (frames > 0) {
+    const int n = voice_->Write(data, frames);
+    data += 2 * static_cast<size_t>(n);
+    frames -= n;
+    segmentWritten_ += n;
+    if (frames == 0) break;
+    std::unique_lock<std::mutex> lock(e_.mu_);
+    if (Interrupted()) return false;
+    // Sleep until about half the ring is free again, so a steady player wakes rarely.
+    const int deficit = std::max(1, capacity / 2 - voice_->Free());
+    auto wait = std::chrono::microseconds(int64_t(deficit) * 1000000 / rate_);
+    // At real-time pace half the ring is a third of a second of sound: a long sleep is safe.
+    wait = std::clamp(wait, std::chrono::microseconds(unpaced ? 50 : 2000),
+                      std::chrono::microseconds(unpaced ? 200 : 250000));
+    e_.cv_.wait_for(lock, wait, [&] { return Interrupted(); });
+    if (Interrupted()) return false;
+  }
+  return true;
+}
+
+bool MediaEngine::Decoder::PadTo(double seconds) {
+  const double span = std::clamp(seconds, 0.0, kMaxPosition) - segmentStart_;
+  const int64_t want = std::llround(std::max(0.0, span) * rate_);
+  if (want <= segmentWritten_) return true;
+  if (silence_.empty()) silence_.assign(4096 * 2, 0.0f);
+  while (segmentWritten_ < want) {
+    const int n = static_cast<int>(std::min<int64_t>(4096, want - segmentWritten_));
+    if (!WriteAll(silence_.data(), n)) return false;
+  }
+  return true;
+}
+
+bool MediaEngine::Decoder::ConfigureResampler(const AVFrame* fr) {
+  AVChannelLayout in{};
+  if (fr->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || fr->ch_layout.nb_channels <= 0) {
+    av_channel_layout_default(&in, std::max(1, fr->ch_layout.nb_channels));
+  } else {
+    av_channel_layout_copy(&in, &fr->ch_layout);
+  }
+  auto same = [&](int format, int rate, const AVChannelLayout& layout) {
+    return format == fr->format && rate == fr->sample_rate && av_channel_layout_compare(&in, &layout) == 0;
+  };
+  if ((swr_ && same(swrFormat_, swrRate_, swrLayout_)) || same(failedFormat_, failedRate_, failedLayout_)) {
+    const bool ok = swr_ && same(swrFormat_, swrRate_, swrLayout_);
+    av_channel_layout_uninit(&in);
+    return ok;
+  }
+  swr_free(&swr_);
+  av_channel_layout_uninit(&swrLayout_);
+  AVChannelLayout out = AV_CHANNEL_LAYOUT_STEREO;
+  bool ok = swr_alloc_set_opts2(&swr_, &out, AV_SAMPLE_FMT_FLT, rate_, &in, static_cast<AVSampleFormat>(fr->format),
+                                fr->sample_rate, 0, nullptr) >= 0;
+  if (ok) {
+    // soxr at its high quality: flat to 0.91 of the lower Nyquist, images far below hearing.
+    av_opt_set(swr_, "resampler", "soxr", 0);
+    av_opt_set_int(swr_, "precision", 20, 0);
+    if (in.nb_channels == 1) {
+      // Mono goes to both sides at its own level (the default mix would lower it by 3 dB).
+      const double matrix[2] = {1.0, 1.0};
+      swr_set_matrix(swr_, matrix, 1);
+    }
+    ok = swr_init(swr_) >= 0;
+  }
+  if (!ok) {
+    // Remember the refusal: retrying it for every packet costs more than the file is worth.
+    swr_free(&swr_);
+    failedFormat_ = fr->format;
+    failedRate_ = fr->sample_rate;
+    av_channel_layout_uninit(&failedLayout_);
+    failedLayout_ = in;
+    return false;
+  }
+  swrFormat_ = fr->format;
+  swrRate_ = fr->sample_rate;
+  swrLayout_ = in;
+  return true;
+}
+
+bool MediaEngine::Decoder::ConvertAndWrite(const uint8_t** in, int count) {
+  const int cap = swr_get_out_samples(swr_, count);
+  if (cap <= 0) return true;
+  if (audioOut_.size() < static_cast<size_t>(cap) * 2) audioOut_.resize(static_cast<size_t>(cap) * 2);
+  uint8_t* out[1] = {reinterpret_cast<uint8_t*>(audioOut_.data())};
+  const int got = swr_convert(swr_, out, cap, in, count);
+  if (got <= 0) return true;
+  const int drop = static_cast<int>(std::min<int64_t>(got, dropFrames_));
+  dropFrames_ -= drop;
+  return drop == got || WriteAll(audioOut_.data() + 2 * static_cast<size_t>(drop), got - drop);
+}
+
+MediaEngine::Decoder::Outcome MediaEngine::Decoder::HandleAudio(AVFrame* fr) {
+  const AVStream* s = fmt_->streams[f_.audio];
+  const int channels = fr->ch_layout.nb_channels;
+  if (fr->sample_rate < kMinSampleRate || fr->sample_rate > kMaxSampleRate || fr->nb_samples <= 0 ||
+      channels > kMaxChannels) {
+    return Outcome::kUnusable;
+  }
+  if (discardBefore_ >= 0) {
+    // The sound before the target still goes through the resampler, so that its filter has the
+    // history it would have in continuous play; its output is dropped.
+    const double t0 = StreamSeconds(s, fr->best_effort_timestamp);
+    if (std::isfinite(t0)) dropFrames_ = std::llround(std::clamp(discardBefore_ - t0, 0.0, 60.0) * rate_);
+    discardBefore_ = -1;
+  }
+  if (!ConfigureResampler(fr)) return Outcome::kUnusable;
+  inputPlanes_.assign(static_cast<size_t>(std::max(1, channels)), nullptr);
+  const int planes = av_sample_fmt_is_planar(static_cast<AVSampleFormat>(fr->format)) ? channels : 1;
+  for (int c = 0; c < planes; ++c) inputPlanes_[c] = fr->extended_data[c];
+  return ConvertAndWrite(inputPlanes_.data(), fr->nb_samples) ? Outcome::kUsed : Outcome::kInterrupted;
+}
+
+MediaEngine::Decoder::Outcome MediaEngine::Decoder::HandleVideo(AVFrame* fr) {
+  const AVStream* s = fmt_->streams[f_.video];
+  const double t = StreamSeconds(s, fr->best_effort_timestamp);
+  const double time = std::isfinite(t) ? std::clamp(t, 0.0, kMaxPosition) : segmentStart_;
+  if (fr->width <= 0 || fr->height <= 0) return Outcome::kUnusable;
+  double aspect = double(fr->width) / fr->height;
+  const AVRational sar = av_guess_sample_aspect_ratio(fmt_, fmt_->streams[f_.video], fr);
+  if (sar.num > 0 && sar.den > 0) aspect *= av_q2d(sar);
+  aspect = std::clamp(aspect, 1.0 / VideoFrame::kHeight, double(VideoFrame::kWidth));
+  int w = VideoFrame::kWidth;
+  int h = static_cast<int>(std::lround(w / aspect));
+  if (h > VideoFrame::kHeight) {
+    h = VideoFrame::kHeight;
+    w = static_cast<int>(std::lround(h * aspect));
+  }
+  w = std::clamp(w, 1, VideoFrame::kWidth);
+  h = std::clamp(h, 1, VideoFrame::kHeight);
+  sws_ = sws_getCachedContext(sws_, fr->width, fr->height, static_cast<AVPixelFormat>(fr->format), w, h,
+                              AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr);
+  if (!sws_) return Outcome::kUnusable;
+  QueuedPicture p;
+  p.time = time;
+  p.pixels.assign(static_cast<size_t>(VideoFrame::kWidth) * VideoFrame::kHeight, 0xff000000u);
+  const int x0 = (VideoFrame::kWidth - w) / 2;
+  const int y0 = (VideoFrame::kHeight - h) / 2;
+  uint8_t* dst[4] = {reinterpret_cast<uint8_t*>(p.pixels.data() + static_cast<size_t>(y0) * VideoFrame::kWidth + x0),
+                     nullptr, nullptr, nullptr};
+  const int dstStride[4] = {VideoFrame::kWidth * 4, 0, 0, 0};
+  sws_scale(sws_, fr->data, fr->linesize, 0, fr->height, dst, dstStride);
+  for (uint32_t& px : p.pixels) px |= 0xff000000u;
+  {
+    std::lock_guard<std::mutex> lock(e_.videoMu_);
+    p.sequence = e_.nextPictureSequence_++;
+    e_.pictures_.push_back(std::move(p));
+    if (e_.pictures_.size() > kMaxQueuedPictures) e_.pictures_.pop_front();
+  }
+  AVRational rate = s->avg_frame_rate.num > 0 ? s->avg_frame_rate : s->r_frame_rate;
+  const double shows = rate.num > 0 && rate.den > 0 ? std::min(1.0, av_q2d(av_inv_q(rate))) : kDefaultPictureSeconds;
+  lastPictureEnd_ = std::max(lastPictureEnd_, time + shows);
+  // Without a sound track the silence written up to each picture is the clock.
+  if (f_.audio < 0) return PadTo(time) ? Outcome::kUsed : Outcome::kInterrupted;
+  return Outcome::kUsed;
+}
+
+bool MediaEngine::Decoder::Decode(AVCodecContext* c, const AVPacket* pkt, bool audio) {
+  const int sent = avcodec_send_packet(c, pkt);
+  if (sent < 0 && sent != AVERROR(EAGAIN) && sent != AVERROR_EOF) {
+    ++errors_;
+    return true;
+  }
+  while (true) {
+    const int r = avcodec_receive_frame(c, frame_);
+    if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) break;
+    if (r < 0) {
+      ++errors_;
+      break;
+    }
+    const Outcome o = audio ? HandleAudio(frame_) : HandleVideo(frame_);
+    av_frame_unref(frame_);
+    if (o == Outcome::kInterrupted) return false;
+    errors_ = o == Outcome::kUnusable ? errors_ + 1 : 0;
+  }
+  return true;
+}
+
+void MediaEngine::Decoder::BeginSegment(double target, uint64_t epoch) {
+  if (!(target <= 0 && atStart_)) {
+    // Land a little early: decoders with overlapping frames or a bit reservoir need the frames
+    // before the target to get its first samples right; those are decoded and dropped.
+    const double from = std::clamp(target - kSeekPreroll, 0.0, kMaxPosition);
+    const int64_t start = fmt_->start_time != AV_NOPTS_VALUE ? fmt_->start_time : 0;
+    const int64_t ts = static_cast<int64_t>(from * AV_TIME_BASE) + std::clamp<int64_t>(start, -(int64_t(1) << 52),
+                                                                                       int64_t(1) << 52);
+    if (av_seek_frame(fmt_, -1, ts, AVSEEK_FLAG_BACKWARD) < 0) {
+      avformat_seek_file(fmt_, -1, INT64_MIN, ts, INT64_MAX, 0);
+    }
+    atStart_ = false;
+    if (f_.audioDec) avcodec_flush_buffers(f_.audioDec.get());
+    if (f_.videoDec) avcodec_flush_buffers(f_.videoDec.get());
+    if (swr_) {
+      swr_free(&swr_);  // drop the resampler's history
+      swrFormat_ = -1;
+    }
+    discardBefore_ = target;
+  }
+  dropFrames_ = 0;
+  {
+    std::lock_guard<std::mutex> lock(e_.videoMu_);
+    e_.pictures_.clear();
+  }
+  segmentEpoch_ = epoch;
+  segmentStart_ = target;
+  segmentWritten_ = 0;
+  lastPictureEnd_ = target;
+  ended_ = false;
+  errors_ = 0;
+  voice_->Begin(epoch, std::llround(std::clamp(target, 0.0, kMaxPosition) * rate_));
+}
+
+bool MediaEngine::Decoder::Finish() {
+  bool ok = true;
+  if (f_.audioDec) ok = Decode(f_.audioDec.get(), nullptr, true);
+  if (ok && f_.videoDec) ok = Decode(f_.videoDec.get(), nullptr, false);
+  if (ok && swr_) ok = ConvertAndWrite(nullptr, 0);
+  // Pictures alone end when the last one has shown, whatever length the header claims.
+  if (ok && f_.audio < 0) ok = PadTo(lastPictureEnd_);
+  return ok;
+}
+
+bool MediaEngine::Decoder::Step(bool& interrupted) {
+  const int r = av_read_frame(fmt_, packet_);
+  if (r < 0) {
+    // The end, or a read error.
+    interrupted = !Finish();
+    return false;
+  }
+  atStart_ = false;
+  bool ok = true;
+  if (packet_->stream_index == f_.audio && f_.audioDec) {
+    ok = Decode(f_.audioDec.get(), packet_, true);
+  } else if (packet_->stream_index == f_.video && f_.videoDec) {
+    ok = Decode(f_.videoDec.get(), packet_, false);
+  }
+  av_packet_unref(packet_);
+  interrupted = !ok;
+  return errors_ < kMaxDecodeErrors;
+}
+
+void MediaEngine::Decoder::AtEnd(std::unique_lock<std::mutex>& lock) {
+  auto command = [&] { return Interrupted() || e_.state_.load() == kStatePlaying; };
+  if (e_.state_.load() != kStatePlaying) {
+    // Paused: nothing drains and nothing is due until a command.
+    e_.cv_.wait(lock, command);
+    return;
+  }
+  if (voice_->DrainedEpoch() == segmentEpoch_) {
+    e_.NaturalEndLocked(segmentEpoch_);
+    return;
+  }
+  e_.cv_.wait_for(lock, std::chrono::milliseconds(e_.card_->Unpaced() ? 1 : 10), [&] { return Interrupted(); });
+}
+
+void MediaEngine::Decoder::Run() {
+  FileLogScope logScope(&f_.log);
+  std::unique_lock<std::mutex> lock(e_.mu_);
+  while (!e_.quit_) {
+    if (e_.seekPending_) {
+      const double target = e_.target_;
+      const uint64_t epoch = e_.epoch_;
+      e_.seekPending_ = false;
+      lock.unlock();
+      BeginSegment(target, epoch);
+      lock.lock();
+      continue;
+    }
+    if (!e_.decode_) {
+      e_.cv_.wait(lock, [&] { return e_.quit_ || e_.seekPending_ || e_.decode_; });
+      continue;
+    }
+    if (ended_) {
+      AtEnd(lock);
+      continue;
+    }
+    lock.unlock();
+    bool interrupted = false;
+    const bool more = Step(interrupted);
+    lock.lock();
+    if (!more && !interrupted && !e_.seekPending_) {
+      voice_->EndOfData();
+      ended_ = true;
+    }
+  }
+}
+
+}  // namespace quimbo::media

@@ -1,0 +1,117 @@
+// The engine's inside: the open file and the decoder thread's stages. Only media_engine.cpp and
+// media_decoder.cpp include this.
+//
+// Threading: the File belongs to the owner thread until StartDecoder hands it to the decoder
+// thread, and back after StopDecoder has joined it. The Decoder's fields are the decoder
+// thread's own; it meets the owner under the engine's mu_ (commands, segment, state at the end)
+// and videoMu_ (the picture queue).
+#pragma once
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/media/ffmpeg_log.h"
+#include "platform/media/media_engine.h"
+#include "platform/media/media_file.h"
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+}
+
+struct SwrContext;
+struct SwsContext;
+
+namespace quimbo::media {
+
+// Positions beyond this (about three years) are clamped: every position must stay a number that
+// converts to stream timestamps and frame counts without overflow.
+constexpr double kMaxPosition = 1e8;
+
+struct MediaEngine::File {
+  explicit File(const std::string& path) : log(path) {}
+  // Reads the stream info; FFmpeg's avformat_find_stream_info must not run twice on one
+  // context, so this runs it at most once and remembers the answer.
+  bool ReadInfo();
+  // Stream info, the streams to play, their decoders. False when nothing in it is playable.
+  bool Prepare();
+
+  FileLog log;
+  FormatPtr fmt;
+  bool infoTried = false;
+  bool infoRead = false;
+  bool prepared = false;
+  int audio = -1;
+  int video = -1;
+  CodecPtr audioDec;
+  CodecPtr videoDec;
+};
+
+struct MediaEngine::Decoder {
+ public:
+  explicit Decoder(MediaEngine& engine);
+  ~Decoder();
+  Decoder(const Decoder&) = delete;
+  Decoder& operator=(const Decoder&) = delete;
+
+  // The thread's body: segments, packets, the end of the file, until quit.
+  void Run();
+
+  std::thread thread;
+
+ private:
+  // What became of one decoded frame.
+  enum class Outcome { kUsed, kUnusable, kInterrupted };
+
+  // mu_ held: a command wants the decoder back.
+  bool Interrupted() const;
+  // Waits for room in the voice as needed; false when interrupted.
+  bool WriteAll(const float* data, int frames);
+  // Silence up to `seconds` into the file: the clock where there is no sound track.
+  bool PadTo(double seconds);
+  bool ConfigureResampler(const AVFrame* fr);
+  bool ConvertAndWrite(const uint8_t** in, int count);
+  Outcome HandleAudio(AVFrame* fr);
+  Outcome HandleVideo(AVFrame* fr);
+  // Feeds a packet (or the end, with null) to a decoder and handles what comes out; false when
+  // interrupted.
+  bool Decode(AVCodecContext* c, const AVPacket* pkt, bool audio);
+  // Seeks for a new segment `epoch` starting at `target` seconds and tells the voice.
+  void BeginSegment(double target, uint64_t epoch);
+  // Reads and decodes one packet; false at the end of the file (or of what can be decoded).
+  bool Step(bool& interrupted);
+  // At the end of the file: drains the decoders and the resampler; false when interrupted.
+  bool Finish();
+  // mu_ held, the segment's data all given: the natural end, or a wait for a command.
+  void AtEnd(std::unique_lock<std::mutex>& lock);
+
+  MediaEngine& e_;
+  File& f_;
+  AVFormatContext* fmt_;
+  card::WaveOutVoice* voice_;
+  const int rate_;
+
+  SwrContext* swr_ = nullptr;
+  int swrFormat_ = -1, swrRate_ = 0;
+  AVChannelLayout swrLayout_{};
+  // The last set-up the resampler refused: frames like it are skipped, not retried.
+  int failedFormat_ = -1, failedRate_ = 0;
+  AVChannelLayout failedLayout_{};
+  SwsContext* sws_ = nullptr;
+  std::vector<float> audioOut_;
+  std::vector<float> silence_;
+  std::vector<const uint8_t*> inputPlanes_;
+  AVPacket* packet_;
+  AVFrame* frame_;
+  uint64_t segmentEpoch_ = 0;
+  double segmentStart_ = 0;     // seconds
+  int64_t segmentWritten_ = 0;  // frames written into this segment
+  double discardBefore_ = -1;   // seconds; sound decoded before this is dropped after a seek
+  int64_t dropFrames_ = 0;      // output frames still to drop before the seek target
+  double lastPictureEnd_ = 0;   // seconds; where the last picture decoded stops showing
+  bool atStart_ = true;         // the demuxer has not moved since opening
+  bool ended_ = false;          // EndOfData given for this segment
+  int errors_ = 0;              // damaged packets or unusable frames in a row
+};
+
+}  // namespace quimbo::media
