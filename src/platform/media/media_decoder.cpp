@@ -23,6 +23,8 @@ constexpr int kMaxDecodeErrors = 64;
 constexpr size_t kMaxQueuedPictures = 64;
 // Seconds decoded before a seek target and thrown away.
 constexpr double kSeekPreroll = 0.2;
+// Sound fed to the resampler before a seek target, far more than its filter needs.
+constexpr double kResamplerLead = 0.05;
 // How long a picture shows when its stream names no frame rate.
 constexpr double kDefaultPictureSeconds = 0.04;
 
@@ -194,10 +196,14 @@ MediaEngine::Decoder::Outcome MediaEngine::Decoder::HandleAudio(AVFrame* fr) {
     return Outcome::kUnusable;
   }
   if (discardBefore_ >= 0) {
-    // The sound before the target still goes through the resampler, so that its filter has the
-    // history it would have in continuous play; its output is dropped.
     const double t0 = StreamSeconds(s, fr->best_effort_timestamp);
-    if (std::isfinite(t0)) dropFrames_ = std::llround(std::clamp(discardBefore_ - t0, 0.0, 60.0) * rate_);
+    if (std::isfinite(t0)) {
+      const double t1 = t0 + double(fr->nb_samples) / fr->sample_rate;
+      if (t1 <= discardBefore_ - kResamplerLead) return Outcome::kUsed;
+      // The sound just before the target still goes through the resampler, so that its filter
+      // has the history it would have in continuous play; its output is dropped.
+      dropFrames_ = std::llround(std::clamp(discardBefore_ - t0, 0.0, t1 - t0 + kResamplerLead) * rate_);
+    }
     discardBefore_ = -1;
   }
   if (!ConfigureResampler(fr)) return Outcome::kUnusable;
