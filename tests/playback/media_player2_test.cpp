@@ -1,58 +1,24 @@
 // CMediaPlayer2 as the program uses it: events on the Qt thread, stale ones dropped, the step
-// arithmetic, the measuring probe, the picture window.
+// arithmetic, the measuring probe. (The picture window: media_player2_picture_test.cpp.)
 #include "playback/media_player2.h"
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QElapsedTimer>
+#include <QCoreApplication>
 #include <QThread>
 
-#include "platform/card/null_backend.h"
-#include "platform/card/sound_card.h"
 #include "platform/media/media_engine.h"
-#include "playback/video_window.h"
-#include "test_media.h"
+#include "player2_fixture.h"
 
 namespace quimbo {
 namespace {
 
-namespace tm = quimbo::testmedia;
-
-class Player2 : public ::testing::Test {
+// Without widgets: the hand-off from the engine's threads is all QtCore, so this file also runs
+// in the thread-checked build.
+class Player2 : public Player2Fixture {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "media_player2_test";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) app_ = new QApplication(argc, argv);
-  }
-  std::shared_ptr<card::SoundCard> Card() {
-    return std::make_shared<card::SoundCard>(std::make_unique<card::NullBackend>());
-  }
-  std::string Sine(const char* name, double seconds, tm::AudioFormat f = tm::AudioFormat::kWavS16) {
-    const std::string path = dir_.File(name);
-    tm::WriteAudio(path, tm::Sine(440, 0.5, seconds, 48000, 2), f);
-    return path;
-  }
-  // Runs the Qt event loop until `pred` or the time is up.
-  template <typename Pred>
-  bool Spin(Pred pred, int ms = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!pred() && t.elapsed() < ms) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-      QThread::msleep(2);
-    }
-    return pred();
-  }
-  void SpinFor(int ms) {
-    Spin([] { return false; }, ms);
-  }
-  tm::TempDir dir_;
-  static QApplication* app_;
+  static void SetUpTestSuite() { MakeApplication<QCoreApplication>(); }
 };
-QApplication* Player2::app_ = nullptr;
 
 TEST_F(Player2, PlaysOnSettingTheFileAndEndsOnceOnTheUiThread) {
   CMediaPlayer2 player(Card());
@@ -195,23 +161,6 @@ TEST_F(Player2, BeforeAnyFileItHoldsItsSettingsAndTheFirstOpenTakesThem) {
   EXPECT_EQ(player.GetPlayState(), CMediaPlayer2::kStopped) << "AutoStart false was kept";
   EXPECT_EQ(player.GetVolume(), -10000);
   EXPECT_TRUE(player.GetMute());
-}
-
-TEST_F(Player2, PictureWindowShowsTheVideo) {
-  const std::string video = dir_.File("v.mkv");
-  tm::VideoSpec spec;
-  spec.width = 160;
-  spec.height = 120;
-  spec.audio = tm::Sine(440, 0.3, 0.6, 48000, 2);
-  tm::WriteVideo(video, spec);
-  CMediaPlayer2 player(Card());
-  VideoWindow window(player, nullptr);
-  player.SetFileName(video);
-  EXPECT_EQ(player.GetImageSourceWidth(), 160);
-  window.show();
-  ASSERT_TRUE(Spin([&] { return window.Refresh() || window.Picture().pixel(65, 55) != 0xff000000u; }));
-  EXPECT_EQ(window.Picture().size(), QSize(130, 111));
-  EXPECT_EQ(window.Picture().pixel(65, 0), 0xff000000u) << "letterbox bar";
 }
 
 // Counts the queued calls the application runs.
