@@ -257,7 +257,9 @@ bool WritePrivateProfileStringA(std::string_view section, std::string_view key, 
     }
   } else {
     if (!lines.empty() && lines.back().eol.empty()) lines.back().eol = eol;
-    lines.push_back(newLine("[" + std::string(section) + "]"));
+    std::string sectionLine(1, '[');  // appended, not "[" + ...: GCC 12 warns falsely on that at -O2
+    sectionLine.append(section).push_back(']');
+    lines.push_back(newLine(sectionLine));
     lines.push_back(newLine(std::string(key) + "=" + std::string(value)));
   }
 
