@@ -1,0 +1,172 @@
+// quimbo_bench_probe: launches a desktop program under the current X server and watches it from
+// outside, the same way for any program, so two players compare on equal terms.
+//
+//   quimbo_bench_probe [--timeout S] [--at S]... [--watch FILE]... [--log FILE] -- CMD ARGS...
+//
+// Prints map_ms=N, the milliseconds from launch until the first top-level window of at least
+// 32 x 32 is mapped (a MapNotify on the root window), then at each --at S seconds after launch
+// one line of what /proc says about the program's whole process tree:
+//   at_s=S procs=P threads=T hwm_mb=M rss_mb=R cpu_s=C vcsw=V nvcsw=N snd_fds=D held=H bytes=B
+// (held: descriptors open on a --watch file; bytes: the first watched file's size, -1 if none).
+// Then ends the program (SIGTERM to its process group, SIGKILL after 3 s). Exit status 1 when
+// the window never maps or the program ends before the last snapshot.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "proc_tree.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Options {
+  double timeout = 20;
+  std::vector<double> at;
+  std::vector<std::string> watched;
+  std::string log = "/dev/null";
+  char** command = nullptr;
+};
+
+bool Parse(int argc, char** argv, Options& o) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--") {
+      if (i + 1 >= argc) return false;
+      o.command = argv + i + 1;
+      return true;
+    }
+    if (i + 1 >= argc) return false;
+    if (a == "--timeout") o.timeout = std::atof(argv[++i]);
+    else if (a == "--at") o.at.push_back(std::atof(argv[++i]));
+    else if (a == "--watch") o.watched.emplace_back(argv[++i]);
+    else if (a == "--log") o.log = argv[++i];
+    else return false;
+  }
+  return false;
+}
+
+pid_t Launch(const Options& o) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  setpgid(0, 0);
+  const int out = open(o.log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  if (out >= 0) {
+    dup2(out, 1);
+    dup2(out, 2);
+    close(out);
+  }
+  execvp(o.command[0], o.command);
+  std::perror(o.command[0]);
+  _exit(127);
+}
+
+bool Exited(pid_t pid, int& status) { return waitpid(pid, &status, WNOHANG) == pid; }
+
+// Waits for the first mapped child of the root window of at least 32 x 32; -1 on timeout or
+// when the program ends first.
+double WaitForMap(xcb_connection_t* x, Clock::time_point start, pid_t pid, double timeout, int& status) {
+  const int fd = xcb_get_file_descriptor(x);
+  for (;;) {
+    while (xcb_generic_event_t* e = xcb_poll_for_event(x)) {
+      const bool map = (e->response_type & 0x7f) == XCB_MAP_NOTIFY;
+      const xcb_window_t window = map ? reinterpret_cast<xcb_map_notify_event_t*>(e)->window : 0;
+      std::free(e);
+      if (!map) continue;
+      const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+      xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(x, xcb_get_geometry(x, window), nullptr);
+      const bool big = g && g->width >= 32 && g->height >= 32;
+      std::free(g);
+      if (big) return ms;
+    }
+    if (xcb_connection_has_error(x) || Exited(pid, status)) return -1;
+    const double left = timeout * 1000 - std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    if (left <= 0) return -1;
+    pollfd p{fd, POLLIN, 0};
+    poll(&p, 1, static_cast<int>(std::min(left, 50.0)));
+  }
+}
+
+void Stop(pid_t pid) {
+  kill(-pid, SIGTERM);
+  int status = 0;
+  for (int i = 0; i < 300; ++i) {
+    if (Exited(pid, status)) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(-pid, SIGKILL);
+  waitpid(pid, &status, 0);
+}
+
+long long FileBytes(const std::vector<std::string>& watched) {
+  struct stat st{};
+  if (watched.empty() || stat(watched.front().c_str(), &st) != 0) return -1;
+  return static_cast<long long>(st.st_size);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  if (!Parse(argc, argv, o)) {
+    std::fprintf(stderr,
+                 "usage: quimbo_bench_probe [--timeout S] [--at S]... [--watch FILE]... [--log FILE] -- CMD ARGS...\n");
+    return 2;
+  }
+  std::sort(o.at.begin(), o.at.end());
+  xcb_connection_t* x = xcb_connect(nullptr, nullptr);
+  if (xcb_connection_has_error(x)) {
+    std::fprintf(stderr, "cannot reach the X server\n");
+    return 2;
+  }
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
+  const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+  xcb_request_check(x, xcb_change_window_attributes_checked(x, root, XCB_CW_EVENT_MASK, &mask));
+
+  const auto start = Clock::now();
+  const pid_t pid = Launch(o);
+  if (pid < 0) {
+    std::perror("fork");
+    return 2;
+  }
+  int status = 0;
+  const double ms = WaitForMap(x, start, pid, o.timeout, status);
+  xcb_disconnect(x);
+  if (ms < 0) {
+    std::fprintf(stderr, "%s: no window mapped (%s)\n", o.command[0],
+                 Exited(pid, status) || WIFEXITED(status) || WIFSIGNALED(status) ? "ended or timed out" : "timed out");
+    Stop(pid);
+    return 1;
+  }
+  std::printf("map_ms=%.1f\n", ms);
+  std::fflush(stdout);
+
+  for (const double at : o.at) {
+    std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(at)));
+    if (Exited(pid, status)) {
+      std::fprintf(stderr, "%s ended before %.1f s (status %d)\n", o.command[0], at, status);
+      return 1;
+    }
+    const quimbo::bench::TreeStats s = quimbo::bench::ReadTree(pid, o.watched);
+    std::printf("at_s=%.1f procs=%d threads=%d hwm_mb=%.1f rss_mb=%.1f cpu_s=%.3f vcsw=%lld nvcsw=%lld snd_fds=%d held=%d bytes=%lld\n",
+                at, s.processes, s.threads, s.hwmKb / 1024.0, s.rssKb / 1024.0, s.cpuSeconds, s.voluntary,
+                s.involuntary, s.soundDevices, s.heldFiles, FileBytes(o.watched));
+    std::fflush(stdout);
+  }
+  Stop(pid);
+  return 0;
+}
