@@ -6,8 +6,11 @@
 // Prints map_ms=N, the milliseconds from launch until the first top-level window of at least
 // 32 x 32 is mapped (a MapNotify on the root window), then at each --at S seconds after launch
 // one line of what /proc says about the program's whole process tree:
-//   at_s=S procs=P threads=T hwm_mb=M rss_mb=R cpu_s=C vcsw=V nvcsw=N snd_fds=D held=H bytes=B
-// (held: descriptors open on a --watch file; bytes: the first watched file's size, -1 if none).
+//   at_s=S procs=P threads=T hwm_mb=M rss_mb=R cpu_s=C run_s=U vcsw=V nvcsw=N snd_fds=D held=H bytes=B
+// (cpu_s: user + system in clock ticks, ended threads included; run_s: time on a processor of
+// the threads alive now, to the nanosecond; vcsw, nvcsw: voluntary and involuntary context
+// switches of the threads alive now; held: descriptors open on a --watch file; bytes: the first
+// watched file's size, -1 if none).
 // Then ends the program (SIGTERM to its process group, SIGKILL after 3 s). Exit status 1 when
 // the window never maps or the program ends before the last snapshot.
 #include <fcntl.h>
@@ -162,8 +165,8 @@ int main(int argc, char** argv) {
       return 1;
     }
     const quimbo::bench::TreeStats s = quimbo::bench::ReadTree(pid, o.watched);
-    std::printf("at_s=%.1f procs=%d threads=%d hwm_mb=%.1f rss_mb=%.1f cpu_s=%.3f vcsw=%lld nvcsw=%lld snd_fds=%d held=%d bytes=%lld\n",
-                at, s.processes, s.threads, s.hwmKb / 1024.0, s.rssKb / 1024.0, s.cpuSeconds, s.voluntary,
+    std::printf("at_s=%.1f procs=%d threads=%d hwm_mb=%.1f rss_mb=%.1f cpu_s=%.3f run_s=%.4f vcsw=%lld nvcsw=%lld snd_fds=%d held=%d bytes=%lld\n",
+                at, s.processes, s.threads, s.hwmKb / 1024.0, s.rssKb / 1024.0, s.cpuSeconds, s.runSeconds, s.voluntary,
                 s.involuntary, s.soundDevices, s.heldFiles, FileBytes(o.watched));
     std::fflush(stdout);
   }

@@ -92,6 +92,9 @@ TreeStats ReadTree(pid_t root, const std::vector<std::string>& watched) {
     for (const auto& task : fs::directory_iterator(dir / "task", ec)) {
       const auto t = StatusFields(task.path() / "status");
       ++stats.threads;
+      std::ifstream sched(task.path() / "schedstat");
+      long long ns = 0;
+      if (sched >> ns) stats.runSeconds += static_cast<double>(ns) / 1e9;
       if (auto it = t.find("voluntary_ctxt_switches"); it != t.end()) stats.voluntary += it->second;
       if (auto it = t.find("nonvoluntary_ctxt_switches"); it != t.end()) stats.involuntary += it->second;
     }

@@ -14,6 +14,7 @@ struct TreeStats {
   long long hwmKb = 0;  // peak resident memory (VmHWM), summed over the processes
   long long rssKb = 0;
   double cpuSeconds = 0;       // user + system of every thread, ended ones included
+  double runSeconds = 0;       // time on a processor of the threads alive now (schedstat, in ns)
   long long voluntary = 0;     // voluntary context switches of the threads alive now
   long long involuntary = 0;
   int soundDevices = 0;        // descriptors open on /dev/snd/*

@@ -4,6 +4,9 @@
 //   gen-measure DIR N  N distinct short 192 kbit/s MP3 files, DIR/short_NNNN.mp3, and
 //                      DIR/durations.txt with the length of each ("name seconds" lines)
 //   gen-decode DIR     five minutes of 192 kbit/s stereo MP3: DIR/long.mp3
+//   gen FILE SECONDS RATE
+//                      the same music-like sound at RATE Hz, in the format that FILE's
+//                      extension names (.mp3 at 192 kbit/s, .flac, .wav 16-bit)
 //   run [--quiet] CMD ARGS...
 //                      runs CMD and prints its wall-clock and CPU time (user + system, from the
 //                      kernel's accounting of the child) as "wall_s=W cpu_s=C status=S"
@@ -34,12 +37,13 @@ namespace {
 
 // Something like music for the encoder: two steady tones a fifth apart, a slow sweep and a beat,
 // different on the two sides, faded in and out.
-gen::Audio MusicLike(double seconds, double baseHz) {
-  const gen::Audio a = gen::StereoSine(baseHz, 0.3, baseHz * 1.5, 0.3, seconds);
-  const gen::Audio sweep = gen::Chirp(200, 3000, 0.15, seconds, 44100, 1);
+gen::Audio MusicLike(double seconds, double baseHz, int rate = 44100) {
+  const gen::Audio a = gen::StereoSine(baseHz, 0.3, baseHz * 1.5, 0.3, seconds, rate);
+  const gen::Audio sweep = gen::Chirp(200, 3000, 0.15, seconds, rate, 1);
   gen::Audio out = a;
+  const size_t step = static_cast<size_t>(rate / 4);
   for (size_t f = 0; f < out.Frames(); ++f) {
-    const double beat = (f / 11025) % 2 ? 1.0 : 0.6;  // four steps a second
+    const double beat = (f / step) % 2 ? 1.0 : 0.6;  // four steps a second
     out.samples[2 * f] = static_cast<float>((out.samples[2 * f] + sweep.samples[f]) * beat);
     out.samples[2 * f + 1] = static_cast<float>((out.samples[2 * f + 1] - sweep.samples[f]) * beat);
   }
@@ -77,6 +81,24 @@ int GenMeasure(const std::string& dir, int count) {
     list << line;
   }
   return list ? 0 : 1;
+}
+
+int Gen(const std::string& path, double seconds, int rate) {
+  const std::string ext = std::filesystem::path(path).extension().string();
+  gen::AudioFormat format;
+  if (ext == ".mp3") format = gen::AudioFormat::kMp3;
+  else if (ext == ".flac") format = gen::AudioFormat::kFlac;
+  else if (ext == ".wav") format = gen::AudioFormat::kWavS16;
+  else {
+    std::fprintf(stderr, "gen: %s: not .mp3, .flac or .wav\n", path.c_str());
+    return 2;
+  }
+  if (!(seconds > 0 && seconds <= 3600) || rate < 8000 || rate > 192000) {
+    std::fprintf(stderr, "gen: 0 < SECONDS <= 3600 and 8000 <= RATE <= 192000\n");
+    return 2;
+  }
+  gen::WriteAudio(path, MusicLike(seconds, 220.0, rate), format, 192000);
+  return 0;
 }
 
 int Run(int argc, char** argv) {
@@ -133,6 +155,7 @@ int main(int argc, char** argv) {
       gen::WriteAudio(std::string(argv[2]) + "/long.mp3", MusicLike(300.0, 220.0), gen::AudioFormat::kMp3, 192000);
       return 0;
     }
+    if (cmd == "gen" && argc == 5) return Gen(argv[2], std::atof(argv[3]), std::atoi(argv[4]));
     if (cmd == "gen-measure" && argc == 4) return GenMeasure(argv[2], std::atoi(argv[3]));
     if (cmd == "run") return Run(argc - 2, argv + 2);
   } catch (const std::exception& e) {
@@ -141,6 +164,7 @@ int main(int argc, char** argv) {
   }
   std::fprintf(stderr,
                "usage: quimbo_bench_util gen-playback DIR | gen-measure DIR N | gen-decode DIR | "
+               "gen FILE SECONDS RATE | "
                "run [--quiet] CMD ARGS...\n");
   return 2;
 }
