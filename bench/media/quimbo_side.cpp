@@ -55,7 +55,7 @@ int PlayToEnd(QCoreApplication& app, const std::string& path) {
   return ends == 1 ? 0 : 1;
 }
 
-int Measure(const std::string& dir) {
+int Measure(const std::string& dir, int passes) {
   std::vector<std::string> files;
   for (const auto& e : std::filesystem::directory_iterator(dir))
     if (e.path().extension() == ".mp3") files.push_back(e.path().string());
@@ -76,7 +76,7 @@ int Measure(const std::string& dir) {
   probe.SetAutoStart(false);
   std::vector<double> got(files.size());
   double best = 1e30;
-  for (int pass = 0; pass < 3; ++pass) {
+  for (int pass = 0; pass < passes; ++pass) {
     const auto start = Clock::now();
     for (size_t i = 0; i < files.size(); ++i) {
       probe.SetFileName(files[i]);
@@ -107,13 +107,14 @@ int Measure(const std::string& dir) {
 
 int main(int argc, char** argv) {
   const std::string cmd = argc > 1 ? argv[1] : "";
-  if (argc != 3 || (cmd != "play" && cmd != "decode" && cmd != "measure")) {
-    std::fprintf(stderr, "usage: quimbo_bench_media play FILE | decode FILE | measure DIR\n");
+  if (argc != 3 || (cmd != "play" && cmd != "decode" && cmd != "measure" && cmd != "measure-once")) {
+    std::fprintf(stderr, "usage: quimbo_bench_media play FILE | decode FILE | measure DIR | measure-once DIR\n");
     return 2;
   }
   // The program-wide card reads its backend choice when it is first made.
   if (cmd == "decode") setenv("QUIMBO_AUDIO_BACKEND", "null-unpaced", 1);
   QCoreApplication app(argc, argv);
-  if (cmd == "measure") return Measure(argv[2]);
+  if (cmd == "measure") return Measure(argv[2], 3);
+  if (cmd == "measure-once") return Measure(argv[2], 1);
   return PlayToEnd(app, argv[2]);
 }
