@@ -6,7 +6,8 @@
 //   gen-decode DIR     five minutes of 192 kbit/s stereo MP3: DIR/long.mp3
 //   gen FILE SECONDS RATE
 //                      the same music-like sound at RATE Hz, in the format that FILE's
-//                      extension names (.mp3 at 192 kbit/s, .flac, .wav 16-bit)
+//                      extension names (.mp3 at 192 kbit/s, .flac, .wav 16-bit, .f32: raw
+//                      32-bit float, stereo interleaved, native byte order)
 //   run [--quiet] CMD ARGS...
 //                      runs CMD and prints its wall-clock and CPU time (user + system, from the
 //                      kernel's accounting of the child) as "wall_s=W cpu_s=C status=S"
@@ -85,20 +86,27 @@ int GenMeasure(const std::string& dir, int count) {
 
 int Gen(const std::string& path, double seconds, int rate) {
   const std::string ext = std::filesystem::path(path).extension().string();
-  gen::AudioFormat format;
+  gen::AudioFormat format = gen::AudioFormat::kWavS16;
   if (ext == ".mp3") format = gen::AudioFormat::kMp3;
   else if (ext == ".flac") format = gen::AudioFormat::kFlac;
   else if (ext == ".wav") format = gen::AudioFormat::kWavS16;
-  else {
-    std::fprintf(stderr, "gen: %s: not .mp3, .flac or .wav\n", path.c_str());
+  else if (ext != ".f32") {
+    std::fprintf(stderr, "gen: %s: not .mp3, .flac, .wav or .f32\n", path.c_str());
     return 2;
   }
   if (!(seconds > 0 && seconds <= 3600) || rate < 8000 || rate > 192000) {
     std::fprintf(stderr, "gen: 0 < SECONDS <= 3600 and 8000 <= RATE <= 192000\n");
     return 2;
   }
-  gen::WriteAudio(path, MusicLike(seconds, 220.0, rate), format, 192000);
-  return 0;
+  const gen::Audio audio = MusicLike(seconds, 220.0, rate);
+  if (ext != ".f32") {
+    gen::WriteAudio(path, audio, format, 192000);
+    return 0;
+  }
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(audio.samples.data()),
+            static_cast<std::streamsize>(audio.samples.size() * sizeof(float)));
+  return out ? 0 : 1;
 }
 
 int Run(int argc, char** argv) {
