@@ -4,7 +4,8 @@
 //   quimbo_bench_probe [--timeout S] [--at S]... [--watch FILE]... [--log FILE] -- CMD ARGS...
 //
 // Prints map_ms=N, the milliseconds from launch until the first top-level window of at least
-// 32 x 32 is mapped (a MapNotify on the root window), then at each --at S seconds after launch
+// 32 x 32 is mapped (a MapNotify on the root window), and launch_ns=T, the wall-clock time of the
+// launch (CLOCK_REALTIME, for marks the program may print itself), then at each --at S seconds after launch
 // one line of what /proc says about the program's whole process tree:
 //   at_s=S procs=P threads=T hwm_mb=M rss_mb=R cpu_s=C run_s=U vcsw=V nvcsw=N snd_fds=D held=H bytes=B
 // (cpu_s: user + system in clock ticks, ended threads included; run_s: time on a processor of
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -140,6 +142,8 @@ int main(int argc, char** argv) {
   const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
   xcb_request_check(x, xcb_change_window_attributes_checked(x, root, XCB_CW_EVENT_MASK, &mask));
 
+  timespec launchWall{};
+  clock_gettime(CLOCK_REALTIME, &launchWall);
   const auto start = Clock::now();
   const pid_t pid = Launch(o);
   if (pid < 0) {
@@ -155,7 +159,8 @@ int main(int argc, char** argv) {
     Stop(pid);
     return 1;
   }
-  std::printf("map_ms=%.1f\n", ms);
+  std::printf("map_ms=%.1f launch_ns=%lld\n", ms,
+              static_cast<long long>(launchWall.tv_sec) * 1000000000LL + launchWall.tv_nsec);
   std::fflush(stdout);
 
   for (const double at : o.at) {
