@@ -104,6 +104,7 @@ TEST(MediaEngine, PausedAtTheDrainedEndWaitsWithoutSpinning) {
   const std::string path = dir.File("short.wav");
   tm::WriteAudio(path, tm::Sine(440, 0.5, 0.2, 48000, 2), tm::AudioFormat::kWavS16);
   int caught = 0;
+  double worst = 0;
   for (int attempt = 0; attempt < 25 && caught < 3; ++attempt) {
     EventLog log;
     MediaEngine engine(log.Poster(), NullCard());
@@ -116,42 +117,49 @@ TEST(MediaEngine, PausedAtTheDrainedEndWaitsWithoutSpinning) {
     ++caught;
     const double before = ProcessCpuSeconds();
     std::this_thread::sleep_for(300ms);
-    EXPECT_LT(ProcessCpuSeconds() - before, 0.06) << "a paused engine does nothing";
+    const double used = ProcessCpuSeconds() - before;
+    worst = std::max(worst, used);
+    EXPECT_LT(used, 0.06) << "a paused engine does nothing";
     EXPECT_EQ(log.Ends(), 0) << "a pause is no end";
     engine.Play();
     ASSERT_TRUE(log.WaitForEnd()) << "playing on from the end ends it";
     EXPECT_EQ(log.Ends(engine.Serial()), 1);
   }
   RecordProperty("pausedAtTheEnd", caught);
+  RecordProperty("worstCpuMicroseconds", static_cast<int>(worst * 1e6));
 }
 
 // ---- header fields at absurd values ------------------------------------------------------------
 
-struct RateCase {
+struct FormatCase {
   const char* name;
   uint32_t rate;
+  uint16_t channels;
   bool opens;
 };
-void PrintTo(const RateCase& c, std::ostream* os) { *os << c.name; }
-class StatedRate : public ::testing::TestWithParam<RateCase> {};
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
+class StatedFormat : public ::testing::TestWithParam<FormatCase> {};
 
-// A 16-bit stereo WAV whose header states `rate` (the samples stay what they are).
-std::string WavAtRate(const tm::TempDir& dir, uint32_t rate) {
-  const std::string path = dir.File("rate.wav");
+// A 16-bit WAV of 0.3 s of stereo sound whose header states `rate` and `channels` (the bytes
+// stay what they are).
+std::string WavStating(const tm::TempDir& dir, uint32_t rate, uint16_t channels) {
+  const std::string path = dir.File("stating.wav");
   tm::WriteAudio(path, tm::Sine(440, 0.5, 0.3, 48000, 2), tm::AudioFormat::kWavS16);
   std::vector<uint8_t> bytes = tm::ReadBytes(path);
   const std::ptrdiff_t fmt = tm::FindBytes(bytes, "fmt ");
   if (fmt < 0) throw std::runtime_error("no fmt chunk");
+  tm::PutLE(bytes, fmt + 10, channels, 2);
   tm::PutLE(bytes, fmt + 12, rate, 4);
-  tm::PutLE(bytes, fmt + 16, static_cast<uint64_t>(rate) * 4 & 0xffffffffu, 4);
+  tm::PutLE(bytes, fmt + 16, static_cast<uint64_t>(rate) * 2 * channels & 0xffffffffu, 4);
+  tm::PutLE(bytes, fmt + 20, 2u * channels & 0xffffu, 2);
   tm::WriteBytes(path, bytes);
   return path;
 }
 
-TEST_P(StatedRate, IsRefusedCleanlyOrPlayed) {
-  const RateCase& k = GetParam();
+TEST_P(StatedFormat, IsRefusedCleanlyOrPlayed) {
+  const FormatCase& k = GetParam();
   tm::TempDir dir;
-  const std::string path = WavAtRate(dir, k.rate);
+  const std::string path = WavStating(dir, k.rate, k.channels);
   const std::string next = dir.File("next.wav");
   tm::WriteAudio(next, tm::Sine(440, 0.5, 0.2, 48000, 2), tm::AudioFormat::kWavS16);
   for (bool autoStart : {false, true}) {
@@ -165,7 +173,7 @@ TEST_P(StatedRate, IsRefusedCleanlyOrPlayed) {
       EXPECT_EQ(ProbeDuration(path), 0.0);
     } else {
       if (!autoStart) engine.Play();
-      EXPECT_NEAR(engine.Duration(), 0.3 * 48000 / k.rate, 0.01);
+      EXPECT_NEAR(engine.Duration(), 0.3 * 48000 * 2 / (double(k.rate) * k.channels), 0.01);
       ASSERT_TRUE(log.WaitForEnd());
     }
     log.Clear();
@@ -175,13 +183,16 @@ TEST_P(StatedRate, IsRefusedCleanlyOrPlayed) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Headers, StatedRate,
-                         ::testing::Values(RateCase{"zero", 0, false}, RateCase{"one", 1, false},
-                                           RateCase{"below_1000", 999, false},
-                                           RateCase{"six_hundred_million", 600000000, false},
-                                           RateCase{"max", 0xffffffffu, false},
-                                           RateCase{"low_8000", 8000, true},
-                                           RateCase{"high_192000", 192000, true}),
+INSTANTIATE_TEST_SUITE_P(Headers, StatedFormat,
+                         ::testing::Values(FormatCase{"rate_zero", 0, 2, false}, FormatCase{"rate_one", 1, 2, false},
+                                           FormatCase{"rate_below_1000", 999, 2, false},
+                                           FormatCase{"rate_six_hundred_million", 600000000, 2, false},
+                                           FormatCase{"rate_max", 0xffffffffu, 2, false},
+                                           FormatCase{"channels_100", 48000, 100, false},
+                                           FormatCase{"rate_8000", 8000, 2, true},
+                                           FormatCase{"rate_192000", 192000, 2, true},
+                                           FormatCase{"channels_1", 48000, 1, true},
+                                           FormatCase{"channels_8", 48000, 8, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 enum class Absurd { kOpusGranule, kMp3XingFrames, kRf64DataSize };
