@@ -1,0 +1,164 @@
+// The whole program playing files from its command line on the real engine and card, the card's
+// output going to SDL's disk driver in real time: what is heard, and what the face shows.
+// The card is program-wide and opens its device once, so each test needs a process of its own
+// (CTest runs every case alone).
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QMouseEvent>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "app/pelorix_app.h"
+#include "face/layout.h"
+#include "playback/media_player2.h"
+#include "test_media.h"
+
+namespace quimbo {
+namespace {
+
+namespace tm = testmedia;
+constexpr int kRate = 48000;
+
+// Runs the event loop until `done` holds; false when it never does (the test then fails
+// instead of hanging).
+template <typename Done>
+bool RunUntil(Done done, int limitMs = 30000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > limitMs) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return true;
+}
+
+// The dominant frequency of the left channel over [begin, begin + frames).
+double FrequencyAt(const tm::Audio& out, size_t begin, size_t frames) {
+  const std::vector<float> left = out.Channel(0);
+  return tm::EstimateFrequency(left, out.sampleRate, begin, std::min(left.size(), begin + frames));
+}
+
+class PlayProgram : public ::testing::Test {
+ protected:
+  void Start(const std::vector<std::string>& files) {
+    CPelorixApp::Options options;
+    options.arguments = files;
+    ASSERT_TRUE(app.InitInstance(options));
+    view = app.View();
+  }
+  void Click(QPoint at) {
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QMouseEvent event(type, QPointF(at), QPointF(view->mapToGlobal(at)), Qt::LeftButton,
+                        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+      QApplication::sendEvent(view, &event);
+    }
+  }
+  bool SameBlock(const QImage& a, QRect from, QPoint to) const {
+    return view->WindowSurface().Image().copy(QRect(to, from.size())) == a.copy(from).convertToFormat(view->WindowSurface().Image().format());
+  }
+
+  tm::TempDir dir;
+  tm::DiskAudioOutput out{dir.File("out.raw")};
+  tm::ScopedEnv paced{"SDL_DISKAUDIODELAY", nullptr};  // the disk driver keeps real time
+  CPelorixApp app;
+  CPelorixView* view = nullptr;
+};
+
+TEST_F(PlayProgram, FilesFromTheCommandLinePlayBackToBackAndStop) {
+  tm::QuietFfmpegLog();
+  const std::string a = dir.File("a.wav"), b = dir.File("b.flac");
+  tm::WriteAudio(a, tm::FadeEdges(tm::Sine(440, 0.5, 2.5, kRate, 2), 0.002), tm::AudioFormat::kWavS16);
+  tm::WriteAudio(b, tm::FadeEdges(tm::Sine(1000, 0.5, 1.5, kRate, 2), 0.002), tm::AudioFormat::kFlac);
+  Start({a, b});
+  ASSERT_EQ(view->playlist.ItemCount(), 2);
+  EXPECT_NEAR(view->playlist.ItemAt(0).duration, 2.5, 0.01);
+
+  // Each tick the digits and the thumb show the position heard at that tick.
+  const QImage atlas = view->LoadAtlas();
+  int ticksChecked = 0;
+  ASSERT_TRUE(RunUntil([&] {
+    if (view->playlist.currentIndex == 0 && view->mediaPlayer->GetPlayState() == CMediaPlayer2::kPlaying) {
+      const double before = view->mediaPlayer->GetCurrentPosition();
+      view->OnTimer();
+      const double after = view->mediaPlayer->GetCurrentPosition();
+      if (view->playlist.currentIndex == 0 && after >= before && after < 2.4) {
+        const int second = static_cast<int>(before);
+        if (second == static_cast<int>(after)) {
+          const FaceRectXYWH slot = region::TimeDigits[3];
+          EXPECT_TRUE(SameBlock(atlas, QRect(15 * second, 300, 15, 20), QPoint(slot.x, slot.y))) << before;
+          const int lo = static_cast<int>(before / 2.5 * 260), hi = static_cast<int>(after / 2.5 * 260);
+          const std::optional<int> o = view->seekBar.seekThumbOffset;
+          EXPECT_TRUE(o && *o >= lo && *o <= hi) << before << " " << after;
+          if (o) {
+            EXPECT_TRUE(SameBlock(atlas, QRect(20 * view->seekBar.noteFrame, 320, 20, 17), QPoint(10 + *o, 132)));
+          }
+          ++ticksChecked;
+        }
+      }
+    }
+    // The end of the list: item 0 current again, nothing playing.
+    return view->playlist.restartFromFirst && view->playlist.currentIndex == 0 &&
+           view->mediaPlayer->GetPlayState() != CMediaPlayer2::kPlaying;
+  }));
+  EXPECT_GE(ticksChecked, 3);
+  EXPECT_FALSE(view->cdMode);
+  EXPECT_EQ(view->mediaPlayer->GetCurrentPosition(), 0.0);
+
+  // Heard: a's tone for its length, then b's, with no gap between them.
+  QApplication::processEvents();
+  const tm::Audio heard = out.Read(kRate);
+  const std::ptrdiff_t first = tm::FirstNonSilentFrame(heard);
+  ASSERT_GE(first, 0);
+  const size_t aStart = static_cast<size_t>(first);
+  const size_t bStart = aStart + static_cast<size_t>(2.5 * kRate);
+  EXPECT_NEAR(FrequencyAt(heard, aStart + 2400, kRate), 440, 2);
+  EXPECT_NEAR(FrequencyAt(heard, bStart - kRate / 2, kRate / 4), 440, 2);
+  // b begins where a ends, within a couple of milliseconds.
+  EXPECT_NEAR(FrequencyAt(heard, bStart + 200, kRate / 4), 1000, 4);
+  const std::vector<float> left = heard.Channel(0);
+  EXPECT_GT(tm::Rms(left, bStart - 96, bStart + 96), 0.05) << "a gap between the files";
+  EXPECT_NEAR(FrequencyAt(heard, bStart + kRate, kRate / 4), 1000, 4);
+  // And then nothing.
+  EXPECT_LT(tm::Rms(left, bStart + static_cast<size_t>(1.6 * kRate)), 1e-3);
+}
+
+TEST_F(PlayProgram, NextAndTheSeekBarLandWhereTheyShould) {
+  tm::QuietFfmpegLog();
+  const std::string a = dir.File("a.wav"), b = dir.File("b.flac");
+  const tm::Audio sweep = tm::Chirp(200, 4000, 0.5, 6.0, kRate, 2);
+  tm::WriteAudio(a, sweep, tm::AudioFormat::kWavS16);
+  tm::WriteAudio(b, tm::FadeEdges(tm::Sine(1000, 0.5, 2.0, kRate, 2), 0.002), tm::AudioFormat::kFlac);
+  Start({a, b});
+  ASSERT_TRUE(RunUntil([&] { return view->mediaPlayer->GetCurrentPosition() >= 1.0; }));
+  // A press on the bar at x 150, away from the thumb (near 43): v = 130, half of the 6 s file.
+  Click(QPoint(150, 140));
+  EXPECT_NEAR(view->mediaPlayer->GetCurrentPosition(), 3.0, 0.05);
+  ASSERT_TRUE(RunUntil([&] { return view->mediaPlayer->GetCurrentPosition() >= 4.0; }));
+  view->OnCommand(ID_BTN_NEXT);
+  EXPECT_EQ(view->playlist.currentIndex, 1);
+  ASSERT_TRUE(RunUntil([&] { return view->mediaPlayer->GetCurrentPosition() >= 1.0; }));
+  view->OnCommand(ID_BTN_STOP);
+  QApplication::processEvents();
+
+  const tm::Audio heard = out.Read(kRate);
+  const std::vector<float> left = heard.Channel(0);
+  const std::vector<float> source = sweep.Channel(0);
+  auto found = [&](double at) {
+    const size_t from = static_cast<size_t>(at * kRate);
+    const std::vector<float> needle(source.begin() + from, source.begin() + from + kRate / 20);
+    return tm::FindOffset(left, needle).correlation;
+  };
+  EXPECT_GT(found(0.5), 0.99);   // before the press
+  EXPECT_LT(found(2.0), 0.5);    // skipped by the press
+  EXPECT_GT(found(3.2), 0.99);   // from the press's target on
+  EXPECT_LT(found(5.0), 0.5);    // skipped by Next
+  // b follows the jump from a at about 4 s.
+  const std::vector<float> tone = tm::Sine(1000, 0.5, 0.05, kRate, 1).samples;
+  EXPECT_GT(tm::FindOffset(left, tone).correlation, 0.99);
+}
+
+}  // namespace
+}  // namespace quimbo
