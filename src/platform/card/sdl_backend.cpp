@@ -17,6 +17,9 @@ SdlBackend::~SdlBackend() {
 }
 
 bool SdlBackend::InitSubsystem() {
+  // Audio brings up SDL's event layer, which would take SIGINT and SIGTERM for an event queue
+  // nobody reads: Ctrl+C and a session's logout could no longer end the program.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (!subsystemUp_) subsystemUp_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
   return subsystemUp_;
 }
