@@ -1,6 +1,11 @@
 // Threading: see wave_out_voice.h. Producer and consumer meet only in the atomics; the
-// consumer takes the control block over when it reads a consistent copy of it.
+// consumer takes the control block over when it reads a consistent copy of it. The producer's
+// wait is a Dekker pair: it arms a wake point and then reads the positions; the consumer
+// stores a position and then reads the wake point (all seq_cst), so one of them sees the other.
 #include "platform/card/wave_out_voice.h"
+
+#include <cerrno>
+#include <ctime>
 
 #include <algorithm>
 #include <cstring>
@@ -23,7 +28,12 @@ uint64_t NewSegmentEpoch() {
 WaveOutVoice::WaveOutVoice(int capacityFrames)
     : capacity_(RoundUpPow2(capacityFrames)),
       primeFrames_(std::min(kPrimeFrames, capacity_ / 2)),
-      ring_(static_cast<size_t>(capacity_) * 2, 0.0f) {}
+      ringFrames_(capacity_ + primeFrames_),
+      ring_(static_cast<size_t>(ringFrames_) * 2, 0.0f) {
+  sem_init(&wake_, 0, 0);
+}
+
+WaveOutVoice::~WaveOutVoice() { sem_destroy(&wake_); }
 
 // Seqlock without fences: each field store is a release and each field load an acquire, so a
 // reader that sees any field of a newer version also sees the odd sequence number before it.
@@ -38,26 +48,34 @@ void WaveOutVoice::Publish(const Control& c) {
 }
 
 bool WaveOutVoice::ReadControl(Control& c) const noexcept {
-  const uint64_t s1 = seq_.load(std::memory_order_acquire);
-  if (s1 & 1) return false;
-  c.epoch = ctlEpoch_.load(std::memory_order_acquire);
-  c.startPos = ctlStart_.load(std::memory_order_acquire);
-  c.baseFrame = ctlBase_.load(std::memory_order_acquire);
-  c.endPos = ctlEnd_.load(std::memory_order_acquire);
-  return seq_.load(std::memory_order_relaxed) == s1;
+  // The producer rewrites the block in a few stores; a couple of tries nearly always get it.
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const uint64_t s1 = seq_.load(std::memory_order_acquire);
+    if (s1 & 1) continue;
+    c.epoch = ctlEpoch_.load(std::memory_order_acquire);
+    c.startPos = ctlStart_.load(std::memory_order_acquire);
+    c.baseFrame = ctlBase_.load(std::memory_order_acquire);
+    c.endPos = ctlEnd_.load(std::memory_order_acquire);
+    if (seq_.load(std::memory_order_relaxed) == s1) return true;
+  }
+  return false;
 }
 
 void WaveOutVoice::Begin(uint64_t epoch, int64_t baseFrame) {
-  // The new segment starts where the producer writes next; the consumer skips to it.
+  // The new segment starts where the producer writes next, behind the old frames; the consumer
+  // skips to it once it is primed.
   producerCtl_ = Control{epoch, writePos_.load(std::memory_order_relaxed), baseFrame, -1};
   Publish(producerCtl_);
 }
 
 int WaveOutVoice::Free() const {
-  // Frames before the segment start are dead once the consumer takes the segment over; until
-  // then they still occupy the ring.
-  const int64_t used = writePos_.load(std::memory_order_relaxed) - readPos_.load(std::memory_order_acquire);
-  return capacity_ - static_cast<int>(std::clamp<int64_t>(used, 0, capacity_));
+  const int64_t w = writePos_.load(std::memory_order_relaxed);
+  const int64_t r = readPos_.load(std::memory_order_seq_cst);
+  // A segment holds at most the steady capacity; until the consumer has taken it over, the old
+  // frames before it still occupy the ring, and it may use the reserve behind them.
+  const int64_t own = capacity_ - (w - std::max(r, producerCtl_.startPos));
+  const int64_t physical = ringFrames_ - (w - r);
+  return static_cast<int>(std::clamp<int64_t>(std::min(own, physical), 0, capacity_));
 }
 
 int WaveOutVoice::Buffered() const {
@@ -70,8 +88,8 @@ int WaveOutVoice::Write(const float* interleaved, int frames) {
   const int n = std::min(frames, Free());
   if (n <= 0) return 0;
   const int64_t w = writePos_.load(std::memory_order_relaxed);
-  const int at = static_cast<int>(w & (capacity_ - 1));
-  const int first = std::min(n, capacity_ - at);
+  const int at = static_cast<int>(w % ringFrames_);
+  const int first = std::min(n, ringFrames_ - at);
   std::memcpy(&ring_[static_cast<size_t>(at) * 2], interleaved, sizeof(float) * 2 * static_cast<size_t>(first));
   if (n > first) {
     std::memcpy(ring_.data(), interleaved + 2 * first, sizeof(float) * 2 * static_cast<size_t>(n - first));
@@ -85,37 +103,124 @@ void WaveOutVoice::EndOfData() {
   Publish(producerCtl_);
 }
 
-bool WaveOutVoice::Ready() const noexcept {
-  if (!Running()) return false;
-  Control c;
-  if (!ReadControl(c)) return false;
-  const int64_t r = c.epoch == cur_.epoch ? readPos_.load(std::memory_order_relaxed) : c.startPos;
-  const int64_t avail = writePos_.load(std::memory_order_acquire) - r;
-  return avail >= primeFrames_ || (c.endPos >= 0 && avail > 0) || (c.endPos >= 0 && c.epoch != DrainedEpoch());
+bool WaveOutVoice::SleepFor(std::chrono::milliseconds timeout) {
+  if (timeout == kForever) {
+    while (sem_wait(&wake_) != 0) {
+      if (errno != EINTR) return false;
+    }
+    return true;
+  }
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  const int64_t ns = ts.tv_nsec + std::chrono::nanoseconds(timeout).count();
+  ts.tv_sec += static_cast<time_t>(ns / 1000000000);
+  ts.tv_nsec = static_cast<long>(ns % 1000000000);
+  while (sem_timedwait(&wake_, &ts) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
 }
 
-void WaveOutVoice::Consume(float* out, int frames, int64_t latencyFrames) noexcept {
+bool WaveOutVoice::WaitForRoom(int frames, std::chrono::milliseconds timeout) {
+  frames = std::clamp(frames, 1, capacity_);
+  const int64_t w = writePos_.load(std::memory_order_relaxed);
+  const bool pending = appliedEpoch_.load(std::memory_order_seq_cst) != producerCtl_.epoch;
+  // A segment not yet taken over needs only enough to be primed: the consumer then switches
+  // to it, and the old frames' room comes free.
+  if (pending) frames = std::min<int64_t>(frames, std::max<int64_t>(1, primeFrames_ - (w - producerCtl_.startPos)));
+  if (Free() >= frames) return true;
+  wakeAtRead_.store(std::max<int64_t>(0, w + frames - (pending ? ringFrames_ : capacity_)),
+                    std::memory_order_seq_cst);
+  if (Free() < frames) SleepFor(timeout);
+  wakeAtRead_.store(-1, std::memory_order_seq_cst);
+  return Free() >= frames;
+}
+
+bool WaveOutVoice::WaitForDrain(uint64_t epoch, std::chrono::milliseconds timeout) {
+  if (DrainedEpoch() == epoch) return true;
+  wakeAtDrain_.store(epoch, std::memory_order_seq_cst);
+  if (DrainedEpoch() != epoch) SleepFor(timeout);
+  wakeAtDrain_.store(0, std::memory_order_seq_cst);
+  return DrainedEpoch() == epoch;
+}
+
+void WaveOutVoice::Wake() {
+  // One pending post is enough to end a wait; more would only end later waits early.
+  int pending = 0;
+  sem_getvalue(&wake_, &pending);
+  if (pending < 1) sem_post(&wake_);
+}
+
+void WaveOutVoice::Post() noexcept { sem_post(&wake_); }
+
+bool WaveOutVoice::TakeOverNow(const Control& next, int64_t w) const noexcept {
+  const int64_t r = readPos_.load(std::memory_order_relaxed);
+  if (next.endPos >= 0 || w - next.startPos >= primeFrames_) return true;  // ready to be heard
+  if (!Running() || !wasRunning_ || cur_.epoch == 0) return true;         // nothing to carry on
+  if (w - r >= ringFrames_) return true;  // the producer needs the old frames' room to go on
+  const int64_t oldEnd = cur_.endPos >= 0 ? std::min(cur_.endPos, next.startPos) : next.startPos;
+  return r >= oldEnd;  // the old sound is out
+}
+
+void WaveOutVoice::TakeOver(const Control& next) noexcept {
+  readPos_.store(next.startPos, std::memory_order_seq_cst);
+  played_ = 0;
+  tail_ = 0;
+  primed_ = false;
+  heard_.store(next.baseFrame, std::memory_order_release);
+  cur_ = next;
+  appliedEpoch_.store(next.epoch, std::memory_order_seq_cst);
+  // The old frames' room is free now.
+  if (wakeAtRead_.load(std::memory_order_seq_cst) >= 0 && wakeAtRead_.exchange(-1) >= 0) Post();
+}
+
+bool WaveOutVoice::Ready() const noexcept {
+  if (!Running()) return false;
+  const int64_t w = writePos_.load(std::memory_order_acquire);
   Control c;
-  if (ReadControl(c)) {
-    if (c.epoch != cur_.epoch) {
-      readPos_.store(c.startPos, std::memory_order_release);
-      played_ = 0;
-      tail_ = 0;
-      primed_ = false;
-      heard_.store(c.baseFrame, std::memory_order_release);
-      cur_ = c;
-      appliedEpoch_.store(c.epoch, std::memory_order_release);
-    } else {
-      cur_.endPos = c.endPos;
-    }
+  if (!ReadControl(c)) return true;  // a change under way: let Consume look again
+  const int64_t r = readPos_.load(std::memory_order_relaxed);
+  if (c.epoch != cur_.epoch) {
+    // A producer waiting for room goes on once the consumer takes the segment over.
+    if (wakeAtRead_.load(std::memory_order_seq_cst) >= 0) return true;
+    if (!TakeOverNow(c, w)) return true;  // the old sound carries on
+    // Sound at once, or a producer stuck behind the old frames that only the switch frees.
+    return c.endPos >= 0 || w - c.startPos >= primeFrames_ || w - r >= ringFrames_;
   }
-  if (!Running() || cur_.epoch == 0) return;
+  const int64_t avail = w - r;
+  const bool endKnown = c.endPos >= 0;
+  return avail >= primeFrames_ || (avail > 0 && (primed_ || endKnown)) ||
+         (endKnown && c.epoch != DrainedEpoch());
+}
+
+int WaveOutVoice::Consume(float* out, int frames, int64_t latencyFrames) noexcept {
+  const bool running = Running();
+  // Frames up to `limit` belong to the current segment.
+  int64_t limit = writePos_.load(std::memory_order_acquire);
+  Control c;
+  bool unsure = false;      // the control block is being rewritten right now
+  bool carryingOn = false;  // a new segment waits while the old sound plays on
+  if (!ReadControl(c)) {
+    unsure = true;
+    limit = readPos_.load(std::memory_order_relaxed);  // cannot tell which segment they are
+  } else if (c.epoch != cur_.epoch) {
+    if (TakeOverNow(c, limit)) {
+      TakeOver(c);
+    } else {
+      carryingOn = true;
+      limit = std::min(limit, c.startPos);
+    }
+  } else {
+    cur_.endPos = c.endPos;
+  }
+  wasRunning_ = running;
+  if (!running || cur_.epoch == 0) return 0;
 
   const int64_t r = readPos_.load(std::memory_order_relaxed);
-  const int64_t avail = writePos_.load(std::memory_order_acquire) - r;
+  const int64_t avail = std::max<int64_t>(0, limit - r);
   const bool endKnown = cur_.endPos >= 0;
   if (!primed_) {
-    primed_ = avail >= primeFrames_ || endKnown;
+    primed_ = avail >= primeFrames_ || endKnown || carryingOn;
     // Out of silence the gain needs no ramp: start at the level asked for.
     if (primed_) gain_ = targetGain_.load(std::memory_order_relaxed);
   }
@@ -126,26 +231,34 @@ void WaveOutVoice::Consume(float* out, int frames, int64_t latencyFrames) noexce
     const float target = targetGain_.load(std::memory_order_relaxed);
     const float step = take > 0 ? (target - gain_) / static_cast<float>(take) : 0.0f;
     float g = gain_;
-    int at = static_cast<int>(r & (capacity_ - 1));
+    int at = static_cast<int>(r % ringFrames_);
     for (int i = 0; i < take; ++i) {
       g += step;
       out[2 * i] += ring_[2 * static_cast<size_t>(at)] * g;
       out[2 * i + 1] += ring_[2 * static_cast<size_t>(at) + 1] * g;
-      at = (at + 1) & (capacity_ - 1);
+      if (++at == ringFrames_) at = 0;
     }
     if (take > 0) gain_ = target;
-    readPos_.store(r + take, std::memory_order_release);
+    readPos_.store(r + take, std::memory_order_seq_cst);
     played_ += take;
-    if (take < frames && !endKnown) primed_ = false;  // ran dry: buffer up again
+    if (take < frames && !endKnown && !carryingOn && !unsure) primed_ = false;  // ran dry: buffer up again
+    int64_t at2 = wakeAtRead_.load(std::memory_order_seq_cst);
+    if (at2 >= 0 && r + take >= at2 && wakeAtRead_.compare_exchange_strong(at2, -1)) Post();
   }
   if (endKnown && r + take >= cur_.endPos) {
     tail_ += frames - take;
     if (tail_ >= latencyFrames && drainedEpoch_.load(std::memory_order_relaxed) != cur_.epoch) {
-      drainedEpoch_.store(cur_.epoch, std::memory_order_release);
+      drainedEpoch_.store(cur_.epoch, std::memory_order_seq_cst);
+      uint64_t waiting = cur_.epoch;
+      if (wakeAtDrain_.load(std::memory_order_seq_cst) == waiting &&
+          wakeAtDrain_.compare_exchange_strong(waiting, 0)) {
+        Post();
+      }
     }
   }
   const int64_t held = std::max<int64_t>(0, latencyFrames - tail_);
   heard_.store(cur_.baseFrame + std::max<int64_t>(0, played_ - held), std::memory_order_release);
+  return take;
 }
 
 }  // namespace quimbo::card

@@ -97,7 +97,6 @@ bool MediaEngine::Decoder::Interrupted() const { return e_.quit_ || e_.seekPendi
 
 bool MediaEngine::Decoder::WriteAll(const float* data, int frames) {
   const int capacity = voice_->Capacity();
-  const bool unpaced = e_.card_->Unpaced();
   while (frames > 0) {
     const int n = voice_->Write(data, frames);
     data += 2 * static_cast<size_t>(n);
@@ -106,13 +105,11 @@ bool MediaEngine::Decoder::WriteAll(const float* data, int frames) {
     if (frames == 0) break;
     std::unique_lock<std::mutex> lock(e_.mu_);
     if (Interrupted()) return false;
-    // Sleep until about half the ring is free again, so a steady player wakes rarely.
-    const int deficit = std::max(1, capacity / 2 - voice_->Free());
-    auto wait = std::chrono::microseconds(int64_t(deficit) * 1000000 / rate_);
-    // At real-time pace half the ring is a third of a second of sound: a long sleep is safe.
-    wait = std::clamp(wait, std::chrono::microseconds(unpaced ? 50 : 2000),
-                      std::chrono::microseconds(unpaced ? 200 : 250000));
-    e_.cv_.wait_for(lock, wait, [&] { return Interrupted(); });
+    lock.unlock();
+    // Sleeps until about half the ring is free again, so a steady player wakes rarely; the
+    // card wakes it, and so does every command (WakeDecoder).
+    voice_->WaitForRoom(std::max(frames, capacity / 2));
+    lock.lock();
     if (Interrupted()) return false;
   }
   return true;
@@ -352,7 +349,9 @@ void MediaEngine::Decoder::AtEnd(std::unique_lock<std::mutex>& lock) {
     e_.NaturalEndLocked(segmentEpoch_);
     return;
   }
-  e_.cv_.wait_for(lock, std::chrono::milliseconds(e_.card_->Unpaced() ? 1 : 10), [&] { return Interrupted(); });
+  lock.unlock();
+  voice_->WaitForDrain(segmentEpoch_);  // the card or a command (WakeDecoder) ends it
+  lock.lock();
 }
 
 void MediaEngine::Decoder::Run() {

@@ -54,6 +54,12 @@ MediaEngine::MediaEngine(EventPoster poster, std::shared_ptr<card::SoundCard> ca
 
 MediaEngine::~MediaEngine() { Close(); }
 
+void MediaEngine::WakeDecoder() {
+  cv_.notify_all();
+  // The decoder may be waiting on the card instead, for room or for the drain.
+  if (voice_) voice_->Wake();
+}
+
 void MediaEngine::Post(EngineEvent::Kind kind, uint64_t serial, int32_t oldState, int32_t newState) {
   if (!poster_) return;
   EngineEvent e;
@@ -75,7 +81,7 @@ void MediaEngine::StopDecoder() {
     std::lock_guard<std::mutex> lock(mu_);
     quit_ = true;
   }
-  cv_.notify_all();
+  WakeDecoder();
   if (decoder_->thread.joinable()) decoder_->thread.join();
   decoder_.reset();
   quit_ = false;
@@ -182,7 +188,7 @@ void MediaEngine::Play() {
     decode_ = true;
     SetStateLocked(kStatePlaying, true);
   }
-  cv_.notify_all();
+  WakeDecoder();
   card_->SetVoiceRunning(voice_, true);
 }
 
@@ -205,7 +211,7 @@ void MediaEngine::Stop() {
   RequestSeekLocked(at);
   SetStateLocked(kStateStopped, true);
   lock.unlock();
-  cv_.notify_all();
+  WakeDecoder();
 }
 
 double MediaEngine::PositionLocked() const {
@@ -232,7 +238,7 @@ void MediaEngine::Seek(double seconds) {
     if (!file_ && !decoder_) return;
     RequestSeekLocked(seconds);
   }
-  cv_.notify_all();
+  WakeDecoder();
 }
 
 void MediaEngine::ApplyGain() {

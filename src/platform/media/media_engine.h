@@ -107,6 +107,8 @@ class MediaEngine {
   void SetStateLocked(int32_t state, bool post);
   bool StartDecoder();
   void StopDecoder();
+  // Wakes the decoder after a command changed what it should do.
+  void WakeDecoder();
   void ApplyGain();
   void Post(EngineEvent::Kind kind, uint64_t serial, int32_t oldState, int32_t newState);
   double PositionLocked() const;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <future>
 #include <vector>
 
 namespace quimbo::card {
@@ -65,7 +68,7 @@ TEST(WaveOutVoice, NewSegmentDropsUnplayedFramesAndRebasesThePosition) {
 
   const uint64_t epoch = NewSegmentEpoch();
   voice.Begin(epoch, 48000);
-  // Only the 100 played frames are free until the consumer takes the new segment over.
+  // Until the consumer takes the new segment over it has the reserve and the 100 played frames.
   const std::vector<float> fresh = Numbered(50000, 100);
   ASSERT_EQ(voice.Write(fresh.data(), 100), 100);
   EXPECT_NE(voice.AppliedEpoch(), epoch);
@@ -118,6 +121,126 @@ TEST(WaveOutVoice, StoppedVoiceHoldsItsPositionAndGainRampsWithoutAJump) {
   EXPECT_EQ(silent[0], 0.0f);
   EXPECT_EQ(voice.HeardFrames(), 1536);
 }
+
+
+// Which frames of `out` (left channel) are exactly silent.
+size_t SilentFrames(const std::vector<float>& out) {
+  size_t n = 0;
+  for (size_t i = 0; i < out.size(); i += 2) n += out[i] == 0.0f;
+  return n;
+}
+
+TEST(WaveOutVoice, SeekOverAFullRingIsHeardInTheBlockItIsPrimedWithNoSilence) {
+  WaveOutVoice voice(8192);
+  voice.Begin(NewSegmentEpoch(), 0);
+  voice.SetRunning(true);
+  const std::vector<float> old = Numbered(1, voice.Capacity());
+  ASSERT_EQ(voice.Write(old.data(), voice.Capacity()), voice.Capacity());
+  EXPECT_EQ(voice.Free(), 0) << "steady play leaves the reserve alone";
+  Render(voice, 512);
+
+  const uint64_t epoch = NewSegmentEpoch();
+  voice.Begin(epoch, 100000);
+  ASSERT_GE(voice.Free(), voice.PrimeFrames()) << "the new segment can be primed at once";
+  const std::vector<float> fresh = Numbered(200001, voice.PrimeFrames());
+  ASSERT_EQ(voice.Write(fresh.data(), voice.PrimeFrames() - 1), voice.PrimeFrames() - 1);
+  // Not primed yet: the old sound goes on where it was, no silence.
+  std::vector<float> out = Render(voice, 512);
+  EXPECT_EQ(out[0], 513.0f);
+  EXPECT_EQ(out[2 * 511], 1024.0f);
+  EXPECT_NE(voice.AppliedEpoch(), epoch);
+  // Primed: the next block is all new sound, and the position is the new segment's.
+  ASSERT_EQ(voice.Write(fresh.data() + 2 * (voice.PrimeFrames() - 1), 1), 1);
+  out = Render(voice, 512);
+  EXPECT_EQ(voice.AppliedEpoch(), epoch);
+  EXPECT_EQ(out[0], 200001.0f);
+  EXPECT_EQ(out[2 * 511], 200512.0f);
+  EXPECT_EQ(voice.HeardFrames(), 100512);
+  EXPECT_EQ(voice.Free(), voice.Capacity() - (voice.PrimeFrames() - 512));
+}
+
+TEST(WaveOutVoice, ARingLeftFullByOneSegmentNeverBlocksTheNext) {
+  // Paused with everything written, seeked (the new segment fills the reserve), then given to
+  // the next stream: the ring is full of frames nobody will hear.
+  WaveOutVoice voice(4096);
+  voice.Begin(NewSegmentEpoch(), 0);
+  std::vector<float> filler = Numbered(1, voice.Capacity());
+  voice.Write(filler.data(), voice.Capacity());
+  voice.Begin(NewSegmentEpoch(), 0);
+  voice.Write(filler.data(), voice.Capacity());
+  const uint64_t epoch = NewSegmentEpoch();
+  voice.Begin(epoch, 0);
+  ASSERT_EQ(voice.Free(), 0);
+  EXPECT_FALSE(voice.Ready()) << "not running";
+  voice.SetRunning(true);
+  EXPECT_TRUE(voice.Ready()) << "an unpaced device must render to free the ring";
+  const std::vector<float> out = Render(voice, 256);
+  EXPECT_EQ(SilentFrames(out), 256u) << "none of the old frames is heard";
+  EXPECT_EQ(voice.AppliedEpoch(), epoch);
+  EXPECT_EQ(voice.Free(), voice.Capacity());
+  const std::vector<float> fresh = Numbered(7, voice.PrimeFrames());
+  voice.Write(fresh.data(), voice.PrimeFrames());
+  EXPECT_TRUE(voice.Ready());
+  EXPECT_EQ(Render(voice, 256)[0], 7.0f);
+}
+
+// The producer's waits end when the consumer makes the room or the drain, or when a command
+// wakes it; each case is set up so that the wait cannot end by itself.
+struct WakeCase {
+  const char* name;
+  bool drain;                                  // waits for the drain, else for room
+  std::function<void(WaveOutVoice&)> setup;    // the producer, before it waits
+  std::function<void(WaveOutVoice&)> release;  // the consumer or a command, meanwhile
+  bool satisfied;                              // the wait ends with its condition met
+};
+void PrintTo(const WakeCase& c, std::ostream* os) { *os << c.name; }
+class WaveOutVoiceWake : public ::testing::TestWithParam<WakeCase> {};
+
+TEST_P(WaveOutVoiceWake, EndsTheProducersWait) {
+  const WakeCase& k = GetParam();
+  WaveOutVoice voice(4096);
+  const uint64_t epoch = NewSegmentEpoch();
+  voice.Begin(epoch, 0);
+  voice.SetRunning(true);
+  const std::vector<float> data = Numbered(1, voice.Capacity());
+  ASSERT_EQ(voice.Write(data.data(), voice.Capacity()), voice.Capacity());
+  Render(voice, 1);  // the segment is taken over
+  if (k.drain) voice.EndOfData();
+  if (k.setup) k.setup(voice);
+  std::promise<void> started;
+  auto result = std::async(std::launch::async, [&] {
+    started.set_value();
+    return k.drain ? voice.WaitForDrain(epoch) : voice.WaitForRoom(voice.Capacity() / 2);
+  });
+  started.get_future().wait();
+  k.release(voice);
+  const bool ended = result.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  if (!ended) voice.Wake();  // let the waiter go before failing
+  ASSERT_TRUE(ended) << "the wait never ended";
+  EXPECT_EQ(result.get(), k.satisfied);
+}
+
+void FillUp(WaveOutVoice& v) {
+  const std::vector<float> more = Numbered(1, v.Capacity());
+  while (v.Write(more.data(), v.Capacity()) > 0) {
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WaveOutVoiceWake,
+    ::testing::Values(
+        WakeCase{"room_played", false, nullptr, [](WaveOutVoice& v) { Render(v, v.Capacity() / 2); }, true},
+        // A new segment primed in the reserve, waiting for the switch to free the old frames.
+        WakeCase{"room_switch", false,
+                 [](WaveOutVoice& v) {
+                   v.Begin(NewSegmentEpoch(), 0);
+                   FillUp(v);
+                 },
+                 [](WaveOutVoice& v) { Render(v, 16); }, true},
+        WakeCase{"drained", true, nullptr, [](WaveOutVoice& v) { Render(v, v.Capacity() + 64); }, true},
+        WakeCase{"command", false, nullptr, [](WaveOutVoice& v) { v.Wake(); }, false},
+        WakeCase{"command_drain", true, nullptr, [](WaveOutVoice& v) { v.Wake(); }, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace quimbo::card

@@ -108,6 +108,35 @@ TEST(MediaEngine, SeekWhileStoppedOrPausedChangesOnlyThePosition) {
   EXPECT_EQ(engine.State(), kStatePaused);
 }
 
+// An unpaced card takes sound only when some is ready: a seek made while the ring holds a
+// full ring of the old segment must still be heard and end.
+TEST(MediaEngine, UnpacedCardEndsAPlayPausedAndSeekedWithAFullRing) {
+  tm::TempDir dir;
+  const std::string path = dir.File("in.wav");
+  tm::WriteAudio(path, tm::Sine(440, 0.5, 3.0, 48000, 2), tm::AudioFormat::kWavS16);
+  EventLog log;
+  MediaEngine engine(log.Poster(), NullCard(nullptr, Device(true, true)));
+  engine.SetAutoStart(false);
+  ASSERT_TRUE(engine.Open(path));
+  engine.Play();
+  engine.Pause();
+  ASSERT_EQ(engine.State(), kStatePaused);
+  std::this_thread::sleep_for(200ms);  // the decoder fills the ring meanwhile
+  engine.Seek(1.0);
+  engine.Play();
+  ASSERT_TRUE(log.WaitForEnd()) << "stuck at " << engine.Position();
+  EXPECT_NEAR(engine.Position(), 3.0, 0.001);
+  // The same voice, left full by a paused play, serves the next file.
+  engine.Seek(0.0);
+  engine.Play();
+  engine.Pause();
+  std::this_thread::sleep_for(200ms);
+  log.Clear();
+  ASSERT_TRUE(engine.Open(path));
+  engine.Play();
+  ASSERT_TRUE(log.WaitForEnd()) << "stuck at " << engine.Position();
+}
+
 TEST(MediaEngine, VideoIsLetterboxedAndCoverArtIsNoPicture) {
   tm::TempDir dir;
   const std::string video = dir.File("v.mkv"), cover = dir.File("c.mp3");

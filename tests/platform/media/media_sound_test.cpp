@@ -1,4 +1,5 @@
 // Generated media played through the card into SDL's disk driver and checked as samples.
+#include <algorithm>
 #include <cmath>
 
 #include "engine_rig.h"
@@ -256,11 +257,14 @@ TEST_P(SeekOut, SettingThePositionMovesWhatIsHeard) {
   const std::vector<float> decoded = tm::DecodeAudio(path).Channel(0);
   DiskCard disk(dir);
   const double target = 1.5;
+  double before = 0;
   {
     EventLog log;
     MediaEngine engine(log.Poster(), disk.card);
     ASSERT_TRUE(engine.Open(path));
-    ASSERT_TRUE(WaitUntil([&] { return engine.Position() > 0.2; }));
+    // Early, while the decoder has the ring nearly full: the new sound must not wait for room.
+    ASSERT_TRUE(WaitUntil([&] { return engine.Position() > 0.02; }));
+    before = engine.Position();
     engine.Seek(target);
     EXPECT_DOUBLE_EQ(engine.Position(), target);
     ASSERT_TRUE(WaitUntil([&] { return engine.Position() > target + 0.1; }));
@@ -268,9 +272,12 @@ TEST_P(SeekOut, SettingThePositionMovesWhatIsHeard) {
     ASSERT_TRUE(log.WaitForEnd());
   }
   const std::vector<float> l = disk.Finish().Channel(0);
+  // The first step larger than the ramp's own: where the new sound starts.
+  const std::ptrdiff_t start = tm::FirstNonSilent(l, 1e-6f);
+  ASSERT_GE(start, 0);
   size_t jump = 0;
-  for (size_t i = 1; i < l.size(); ++i) {
-    if (l[i] - l[i - 1] > 0.1f) {
+  for (size_t i = size_t(start) + 1; i < l.size(); ++i) {
+    if (l[i] - l[i - 1] > 0.05f) {
       jump = i;
       break;
     }
@@ -285,6 +292,14 @@ TEST_P(SeekOut, SettingThePositionMovesWhatIsHeard) {
   EXPECT_LT(landed.maxDiff, k.rate == 48000 ? 1e-4 : 1e-3);
   EXPECT_NEAR(double(landed.frame - expected) / k.rate, 0.0, k.toleranceSeconds)
       << "landed " << landed.frame - expected << " frames from the target";
+  // No silence before the new sound: the old one runs right up to it.
+  const size_t gap = size_t(std::find(l.begin() + start + 480, l.begin() + std::ptrdiff_t(jump), 0.0f) - l.begin());
+  EXPECT_EQ(gap, jump) << "silence from frame " << gap << " to the new sound at frame " << jump;
+  // The seek is heard within 50 ms: the old sound goes on at most that far past the position
+  // the engine reported when it was asked.
+  const double lastOld = l[jump - 1] / kRampTop * kRampSeconds;
+  EXPECT_LT(lastOld - before, 0.05) << "old sound heard " << lastOld - before << " s after the seek";
+  EXPECT_GT(lastOld - before, -0.01) << "old sound cut before the reported position";
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, SeekOut,
