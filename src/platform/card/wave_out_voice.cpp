@@ -245,8 +245,12 @@ int WaveOutVoice::Consume(float* out, int frames, int64_t latencyFrames) noexcep
     int64_t at2 = wakeAtRead_.load(std::memory_order_seq_cst);
     if (at2 >= 0 && r + take >= at2 && wakeAtRead_.compare_exchange_strong(at2, -1)) Post();
   }
-  if (endKnown && r + take >= cur_.endPos) {
-    tail_ += frames - take;
+  const bool atEnd = endKnown && r + take >= cur_.endPos;
+  if (atEnd) tail_ += frames - take;
+  // The position first: whoever sees the drain reads the final position.
+  const int64_t held = std::max<int64_t>(0, latencyFrames - tail_);
+  heard_.store(cur_.baseFrame + std::max<int64_t>(0, played_ - held), std::memory_order_release);
+  if (atEnd) {
     if (tail_ >= latencyFrames && drainedEpoch_.load(std::memory_order_relaxed) != cur_.epoch) {
       drainedEpoch_.store(cur_.epoch, std::memory_order_seq_cst);
       uint64_t waiting = cur_.epoch;
@@ -256,8 +260,6 @@ int WaveOutVoice::Consume(float* out, int frames, int64_t latencyFrames) noexcep
       }
     }
   }
-  const int64_t held = std::max<int64_t>(0, latencyFrames - tail_);
-  heard_.store(cur_.baseFrame + std::max<int64_t>(0, played_ - held), std::memory_order_release);
   return take;
 }
 
