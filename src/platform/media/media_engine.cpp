@@ -146,6 +146,7 @@ bool MediaEngine::StartDecoder() {
     if (!file_->Prepare()) return false;
     if (duration_ <= 0) {
       const MediaLength length = LengthOf(file_->log.path, file_->fmt.get());
+      std::lock_guard<std::mutex> lock(mu_);
       duration_ = length.seconds;
       durationEstimated_ = length.estimated;
     }
@@ -217,7 +218,8 @@ void MediaEngine::Stop() {
 double MediaEngine::PositionLocked() const {
   if (!voice_ || seekPending_ || voice_->AppliedEpoch() != epoch_ || rate_ <= 0) return target_;
   const double heard = static_cast<double>(voice_->HeardFrames()) / rate_;
-  return duration_ > 0 && !durationEstimated_ ? std::min(heard, duration_) : heard;
+  const double duration = duration_.load(std::memory_order_relaxed);
+  return duration > 0 && !durationEstimated_ ? std::min(heard, duration) : heard;
 }
 
 double MediaEngine::Position() const {
@@ -226,7 +228,8 @@ double MediaEngine::Position() const {
 }
 
 void MediaEngine::RequestSeekLocked(double seconds) {
-  target_ = std::clamp(seconds, 0.0, duration_ > 0 ? duration_ : kMaxPosition);
+  const double duration = duration_.load(std::memory_order_relaxed);
+  target_ = std::clamp(seconds, 0.0, duration > 0 ? duration : kMaxPosition);
   epoch_ = card::NewSegmentEpoch();
   seekPending_ = true;
 }
@@ -274,7 +277,13 @@ void MediaEngine::NaturalEndLocked(uint64_t drainedEpoch) {
   const uint64_t serial = serial_.load();
   voice_->SetRunning(false);
   decode_ = false;
-  RequestSeekLocked(PositionLocked());  // the position stays at the end
+  const double end = PositionLocked();
+  if (durationEstimated_) {
+    // The length was a guess; now it is known.
+    duration_.store(end, std::memory_order_release);
+    durationEstimated_ = false;
+  }
+  RequestSeekLocked(end);  // the position stays at the end
   SetStateLocked(kStateStopped, true);
   Post(EngineEvent::Kind::kEndOfStream, serial, 0, 0);
 }

@@ -83,7 +83,7 @@ class MediaEngine {
   double Position() const;
   // Moves what is heard to `seconds` (clamped to 0..Duration), in every state.
   void Seek(double seconds);
-  double Duration() const { return duration_; }
+  double Duration() const { return duration_.load(std::memory_order_acquire); }
   int32_t ImageSourceWidth() const { return imageWidth_; }
   int32_t ImageSourceHeight() const { return imageHeight_; }
   int32_t State() const { return state_.load(std::memory_order_acquire); }
@@ -124,10 +124,11 @@ class MediaEngine {
   std::unique_ptr<File> file_;           // the owner's until the decoder starts, then the decoder's
   std::unique_ptr<Decoder> decoder_;
   bool autoStart_ = true;
-  // Seconds, 0 when unknown. Set by the owner only while no decoder thread runs (Open, Close,
-  // before StartDecoder starts it); the decoder reads it.
-  double duration_ = 0;
-  bool durationEstimated_ = false;  // as duration_; an estimate does not cap the position
+  // Seconds, 0 when unknown. Written under mu_: by the owner, and by the decoder at the natural
+  // end of a file whose length was only estimated (the decoded end decides); atomic so that
+  // Duration() reads it without the lock.
+  std::atomic<double> duration_{0};
+  bool durationEstimated_ = false;  // guarded by mu_; an estimate does not cap the position
   int32_t imageWidth_ = 0;
   int32_t imageHeight_ = 0;
   int32_t volume_ = 0;

@@ -260,6 +260,7 @@ TEST_P(StatedLength, ThatTheFileCannotHoldIsNotBelieved) {
     if (!autoStart) engine.Play();
     ASSERT_TRUE(log.WaitForEnd()) << "the decoded end decides";
     EXPECT_NEAR(engine.Position(), 1.0, 0.1);
+    EXPECT_NEAR(engine.Duration(), engine.Position(), 1e-9) << "and is the length from then on";
   }
 }
 
@@ -295,6 +296,7 @@ TEST(MediaEngine, VideoOnlyFileEndsAfterItsLastPicture) {
   EXPECT_LT(engine.Duration(), 10.0);
   ASSERT_TRUE(log.WaitForEnd());
   EXPECT_NEAR(engine.Position(), 0.8, 0.1);
+  EXPECT_NEAR(engine.Duration(), engine.Position(), 1e-9);
 }
 
 // ---- seeks far past any length -----------------------------------------------------------------
