@@ -98,9 +98,11 @@ bool SoundCard::AnyRunning() const {
 void SoundCard::Render(float* out, int frames, int64_t latencyFrames) noexcept {
   std::memset(out, 0, sizeof(float) * kChannels * static_cast<size_t>(frames));
   const int64_t latency = latencyFrames + dsp_.LatencyFrames();
+  int64_t sound = 0;
   for (int i = 0; i < kVoices; ++i) {
-    if (inUse_[i].load(std::memory_order_acquire)) voices_[i]->Consume(out, frames, latency);
+    if (inUse_[i].load(std::memory_order_acquire)) sound += voices_[i]->Consume(out, frames, latency);
   }
+  if (sound > 0) soundFrames_.fetch_add(sound, std::memory_order_relaxed);
   dsp_.Process(out, frames);
 }
 
@@ -111,75 +113,119 @@ bool SoundCard::HasAudioReady() const noexcept {
   return false;
 }
 
-void SoundCard::Service() {
+bool SoundCard::WantsDevice() {
+  if (kicked_) {
+    kicked_ = false;
+    return AnyRunning();
+  }
+  return AnyRunning() && HasAudioReady();
+}
+
+// One state per mode; the service thread holds mu_ except while it talks to the backend or
+// renders.
+struct SoundCard::ServiceState {
   using Clock = std::chrono::steady_clock;
+  Clock::time_point nextTry = Clock::now();
+  Clock::time_point clockNext = Clock::now();
+  std::chrono::milliseconds retryWait;
+  // When sound was last seen, and the count it was seen at.
+  Clock::time_point lastSound = Clock::now();
+  int64_t soundSeen = 0;
+};
+
+bool SoundCard::TryOpen(ServiceState& st) {
+  using Clock = ServiceState::Clock;
+  if (Clock::now() < st.nextTry) return false;
+  if (backend_->Open(*this, rate_)) {
+    deviceOpens_.fetch_add(1, std::memory_order_acq_rel);
+    mode_.store(Mode::kDevice, std::memory_order_release);
+    st.retryWait = options_.retryInterval;
+    return true;
+  }
+  st.nextTry = Clock::now() + st.retryWait;
+  st.retryWait = std::min(st.retryWait * 2, std::max(options_.retryInterval, options_.maxRetryInterval));
+  return false;
+}
+
+bool SoundCard::IdleFor(ServiceState& st) {
+  const auto now = ServiceState::Clock::now();
+  const int64_t sound = soundFrames_.load(std::memory_order_relaxed);
+  if (sound != st.soundSeen) {
+    st.soundSeen = sound;
+    st.lastSound = now;
+    return false;
+  }
+  return now - st.lastSound >= options_.idleClose;
+}
+
+void SoundCard::Service() {
+  using Clock = ServiceState::Clock;
   const int block = static_cast<int>(clockBuffer_.size() / kChannels);
   const auto blockTime =
       std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(double(block) / rate_));
-  auto nextTry = Clock::now();
-  auto clockNext = Clock::now();
-  auto retryWait = options_.retryInterval;
-
-  auto tryOpen = [&]() {
-    if (Clock::now() < nextTry) return false;
-    if (backend_->Open(*this, rate_)) {
-      deviceOpens_.fetch_add(1, std::memory_order_acq_rel);
-      mode_.store(Mode::kDevice, std::memory_order_release);
-      retryWait = options_.retryInterval;
-      return true;
-    }
-    nextTry = Clock::now() + retryWait;
-    retryWait = std::min(retryWait * 2, std::max(options_.retryInterval, options_.maxRetryInterval));
-    return false;
-  };
+  // A running voice without sound is looked at now and then while idle; nothing else wakes
+  // the card but a voice starting.
+  constexpr auto kIdleLook = std::chrono::milliseconds(100);
+  constexpr auto kDeviceLook = std::chrono::milliseconds(100);
+  ServiceState st;
+  st.retryWait = options_.retryInterval;
 
   std::unique_lock<std::mutex> lock(mu_);
   while (!quit_) {
     switch (mode_.load(std::memory_order_acquire)) {
       case Mode::kIdle: {
-        wake_.wait(lock, [&] { return quit_ || kicked_ || AnyRunning(); });
-        kicked_ = false;
-        if (quit_ || !AnyRunning()) break;
+        if (!WantsDevice()) {
+          if (AnyRunning()) {
+            wake_.wait_for(lock, kIdleLook, [&] { return quit_ || kicked_; });
+          } else {
+            wake_.wait(lock, [&] { return quit_ || kicked_ || AnyRunning(); });
+          }
+          break;
+        }
         lock.unlock();
-        const bool opened = tryOpen();
+        st.lastSound = Clock::now();
+        const bool opened = TryOpen(st);
         lock.lock();
         if (!opened) {
           mode_.store(Mode::kOwnClock, std::memory_order_release);
-          clockNext = Clock::now();
+          st.clockNext = Clock::now();
         }
         break;
       }
       case Mode::kDevice: {
-        wake_.wait_for(lock, std::chrono::milliseconds(100), [&] { return quit_; });
+        wake_.wait_for(lock, kDeviceLook, [&] { return quit_; });
         if (quit_) break;
         lock.unlock();
-        const bool lost = backend_->Lost();
-        if (lost) {
+        if (backend_->Lost()) {
           backend_->Close();
-          nextTry = Clock::now() + options_.retryInterval;
-          clockNext = Clock::now();
+          st.nextTry = Clock::now() + options_.retryInterval;
+          st.clockNext = Clock::now();
           mode_.store(Mode::kOwnClock, std::memory_order_release);
+        } else if (IdleFor(st)) {
+          // Nothing heard for a while: let the device go until a voice has sound again.
+          backend_->Close();
+          mode_.store(Mode::kIdle, std::memory_order_release);
         }
         lock.lock();
         break;
       }
       case Mode::kOwnClock: {
-        if (!AnyRunning()) {
-          // Nothing to advance: sleep until a voice starts, then look for the device again.
+        if (!AnyRunning() || IdleFor(st)) {
+          // Nothing to advance: sleep until a voice has sound, then look for the device again.
           mode_.store(Mode::kIdle, std::memory_order_release);
           break;
         }
         lock.unlock();
-        if (tryOpen()) {
+        if (TryOpen(st)) {
           lock.lock();
           break;
         }
         Render(clockBuffer_.data(), block, 0);
-        clockNext += blockTime;
+        st.clockNext += blockTime;
         const auto now = Clock::now();
-        if (clockNext < now - std::chrono::milliseconds(200)) clockNext = now;  // stalled: no burst
+        if (st.clockNext < now - std::chrono::milliseconds(200)) st.clockNext = now;  // stalled: no burst
         lock.lock();
-        wake_.wait_until(lock, clockNext, [&] { return quit_; });
+        wake_.wait_until(lock, st.clockNext, [&] { return quit_; });
         break;
       }
     }

@@ -2,14 +2,17 @@
 // plays it through an OutputBackend. Today it has one line, wave-out, made of a few voices that
 // media players feed; the effects chain sits after the mix.
 //
-// The device opens lazily, when a voice first starts running. With no device, or after the
-// device is lost, the card runs on its own clock: it renders at real-time pace and throws the
+// The device opens lazily, when a voice starts running (or a running voice gets sound again),
+// and closes when no voice has given sound for CardOptions::idleClose. With no device, or
+// after the device is lost, the card runs on its own clock: it renders at real-time pace and throws the
 // sound away, so positions advance and streams end as if heard; now and then it tries the
 // device again and goes back to it when it works.
 //
 // Threading: public methods may be called from any thread. A service thread owns the backend
-// (open, close, loss checks) and renders while the card runs on its own clock; otherwise the
-// backend's thread renders. Render never blocks, locks, allocates or logs.
+// (open, close, loss and idle checks) and renders while the card runs on its own clock;
+// otherwise the backend's thread renders. While nothing renders (idle) the service thread may
+// ask the voices whether they have sound, as the renderer would. Render never blocks, locks,
+// allocates or logs.
 #pragma once
 
 #include <array>
@@ -37,6 +40,9 @@ struct CardOptions {
   int clockBlockFrames = 2048;
   // Ring length of each wave-out voice (rounded up to a power of two).
   int voiceCapacityFrames = 32768;
+  // The device (or the own clock) stops when no voice has given sound for this long: no open
+  // sound-server stream and no wake-ups while the program is idle.
+  std::chrono::milliseconds idleClose{3000};
 };
 
 class SoundCard : public AudioSink {
@@ -68,6 +74,8 @@ class SoundCard : public AudioSink {
   Mode CurrentMode() const { return mode_.load(std::memory_order_acquire); }
   // Number of successful device opens so far.
   int DeviceOpens() const { return deviceOpens_.load(std::memory_order_acquire); }
+  // Frames of sound taken from the voices so far (all voices added up).
+  int64_t SoundFrames() const { return soundFrames_.load(std::memory_order_relaxed); }
 
   // AudioSink.
   void Render(float* out, int frames, int64_t latencyFrames) noexcept override;
@@ -78,6 +86,12 @@ class SoundCard : public AudioSink {
  private:
   void Service();
   bool AnyRunning() const;
+  struct ServiceState;
+  // Idle: a voice was just started, or a running voice has sound again. Holds mu_.
+  bool WantsDevice();
+  bool TryOpen(ServiceState& st);
+  // No sound taken from any voice for options_.idleClose.
+  bool IdleFor(ServiceState& st);
 
   std::unique_ptr<OutputBackend> backend_;
   const CardOptions options_;
@@ -90,6 +104,7 @@ class SoundCard : public AudioSink {
 
   std::atomic<Mode> mode_{Mode::kIdle};
   std::atomic<int> deviceOpens_{0};
+  std::atomic<int64_t> soundFrames_{0};  // added to by the renderer only
 
   std::mutex mu_;                // guards quit_ and kicked_
   std::condition_variable wake_;

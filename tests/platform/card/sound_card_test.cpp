@@ -108,11 +108,17 @@ TEST_P(SoundCardClock, PositionAdvancesAtRealTimeAndEndArrives) {
     std::this_thread::sleep_for(1ms);
   }
   const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  const int64_t rendered = rig.backend->FramesRendered();
   ASSERT_EQ(v->DrainedEpoch(), epoch) << "the stream must end";
   EXPECT_EQ(v->HeardFrames(), total);
-  // Never faster than real time; a slow device takes longer, but not for ever.
+  // Never faster than real time.
   EXPECT_GE(elapsed, 0.55);
-  EXPECT_LT(elapsed, 0.6 / std::min(1.0, k.speed) + 1.5);
+  if (k.available && !k.loseWhilePlaying) {
+    // The end comes once the device has played the sound and its latency, a slow device
+    // included: a block or two of polling more, never more rendering than that.
+    EXPECT_GE(rendered, total + c.latencyFrames);
+    EXPECT_LE(rendered, total + c.latencyFrames + 3 * c.blockFrames);
+  }
   if (!k.available) {
     EXPECT_EQ(rig.backend->Opens(), 0);
     EXPECT_EQ(rig.card->CurrentMode(), SoundCard::Mode::kOwnClock);
@@ -160,6 +166,76 @@ TEST(SoundCard, HandsOutEachVoiceOnce) {
   rig.card->ReleaseVoice(got[1]);
   EXPECT_EQ(rig.card->AcquireVoice(), got[1]);
 }
+
+
+// When nothing sounds the card lets its device (or its own clock) go, and takes it again as
+// soon as a voice has sound, the first block heard.
+struct IdleCase {
+  const char* name;
+  bool available;
+  bool stopAtEnd;  // the player stops its voice at the end; else it stays running, starved
+};
+void PrintTo(const IdleCase& c, std::ostream* os) { *os << c.name; }
+class SoundCardIdle : public ::testing::TestWithParam<IdleCase> {};
+
+template <typename Pred>
+bool WaitFor(Pred pred, std::chrono::milliseconds limit = 5000ms) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(2ms);
+  }
+  return true;
+}
+
+TEST_P(SoundCardIdle, StopsRenderingWhenNothingSoundsAndComesBackAtOnce) {
+  const IdleCase& k = GetParam();
+  NullBackend::Config c;
+  c.available = k.available;
+  c.capture = true;
+  CardOptions o;
+  o.idleClose = 200ms;
+  Rig rig(c, o);
+  WaveOutVoice* v = rig.card->AcquireVoice();
+  auto play = [&](float value, bool start) {
+    const uint64_t epoch = NewSegmentEpoch();
+    v->Begin(epoch, 0);
+    std::vector<float> data(2 * 4800, value);
+    EXPECT_EQ(v->Write(data.data(), 4800), 4800);
+    v->EndOfData();
+    if (start) rig.card->SetVoiceRunning(v, true);
+    EXPECT_TRUE(WaitFor([&] { return v->DrainedEpoch() == epoch; })) << "the sound must end";
+  };
+  play(0.25f, true);
+  if (k.stopAtEnd) v->SetRunning(false);
+  ASSERT_TRUE(WaitFor([&] { return rig.card->CurrentMode() == SoundCard::Mode::kIdle; }))
+      << "still rendering after the idle time";
+  const int64_t rendered = rig.backend->FramesRendered();
+  const int64_t heard = v->HeardFrames();
+  std::this_thread::sleep_for(400ms);
+  EXPECT_EQ(rig.backend->FramesRendered(), rendered) << "frames rendered while idle";
+  EXPECT_EQ(v->HeardFrames(), heard);
+  EXPECT_EQ(rig.card->CurrentMode(), SoundCard::Mode::kIdle);
+
+  const size_t before = rig.backend->Captured().size();
+  play(0.5f, k.stopAtEnd);  // a starved voice still runs: its new sound is enough
+  EXPECT_EQ(v->HeardFrames(), 4800);
+  if (k.available) {
+    EXPECT_EQ(rig.backend->Opens(), 2);
+    const std::vector<float> out = rig.backend->Captured();
+    ASSERT_GT(out.size(), before);
+    EXPECT_EQ(out[before], 0.5f) << "the first block of the reopened device is sound";
+  } else {
+    EXPECT_EQ(rig.backend->Opens(), 0);
+  }
+  rig.card->ReleaseVoice(v);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SoundCardIdle,
+                         ::testing::Values(IdleCase{"stopped", true, true}, IdleCase{"starved", true, false},
+                                           IdleCase{"no_device_stopped", false, true},
+                                           IdleCase{"no_device_starved", false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace quimbo::card
