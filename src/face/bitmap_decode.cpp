@@ -117,6 +117,8 @@ class Target {
     if (x >= into_.width() || y >= into_.height()) return;
     reinterpret_cast<QRgb*>(into_.scanLine(int(y)))[x] = colour | 0xFF000000u;
   }
+  // Pixels at x and beyond this land nowhere.
+  int64_t Columns() const { return std::min<int64_t>(h_.width, into_.width()); }
   QRgb Index(uint32_t i) const { return int(i) < h_.paletteSize ? h_.palette[i] : qRgb(0, 0, 0); }
   // The file rows that land inside into, as [first, last).
   int64_t FirstRow() const { return h_.topDown ? 0 : std::max<int64_t>(0, h_.height - into_.height()); }
@@ -153,7 +155,9 @@ void DecodeRows(const Reader& in, const Header& h, Target& out, int64_t columns)
   }
 }
 
-// Run-length coded rows: every code consumes bytes, so damaged data ends at the file's end.
+// Run-length coded rows: every code consumes bytes, so damaged data ends at the file's end, and
+// only the pixels that land in the picture are visited, so the work is bounded by the file's size
+// plus the picture's.
 void DecodeRunLength(const Reader& in, const Header& h, Target& out) {
   const bool four = h.compression == kRle4;
   int64_t at = h.pixelOffset, x = 0, r = 0;
@@ -162,7 +166,9 @@ void DecodeRunLength(const Reader& in, const Header& h, Target& out) {
     const uint32_t count = in.U8(at), value = in.U8(at + 1);
     at += 2;
     if (count > 0) {
-      for (uint32_t i = 0; i < count; ++i) out.Put(x++, r, out.Index(nibble(value, i)));
+      const int64_t shown = std::clamp<int64_t>(out.Columns() - x, 0, count);
+      for (int64_t i = 0; i < shown; ++i) out.Put(x + i, r, out.Index(nibble(value, i)));
+      x += count;
       continue;
     }
     if (value == 0) {  // end of line
@@ -177,11 +183,14 @@ void DecodeRunLength(const Reader& in, const Header& h, Target& out) {
       at += 2;
     } else {  // value pixels given one by one, padded to a 16-bit boundary
       const int64_t bytes = four ? (value + 1) / 2 : value;
-      for (uint32_t i = 0; i < value; ++i) {
+      const int64_t shown = std::clamp<int64_t>(out.Columns() - x, 0, value);
+      for (int64_t i = 0; i < shown; ++i) {
         const int64_t byteAt = at + (four ? i / 2 : i);
         if (!in.Has(byteAt, 1)) return;
-        out.Put(x++, r, out.Index(nibble(in.U8(byteAt), i)));
+        out.Put(x + i, r, out.Index(nibble(in.U8(byteAt), i)));
       }
+      if (!in.Has(at, bytes)) return;
+      x += value;
       at += bytes + (bytes % 2);
     }
   }
