@@ -208,7 +208,12 @@ TEST(Transport, PickShuffleIndexFormula) {
   };
   for (const Case& c : cases) {
     PlayerRig rig;
-    for (int i = 0; i < c.n; ++i) rig.Add({"f" + std::to_string(i) + ".mp3"});
+    for (int i = 0; i < c.n; ++i) {
+      std::string name = "f";  // built up in steps: GCC 12 at -O2 warns wrongly on "f" + s + ".mp3"
+      name += std::to_string(i);
+      name += ".mp3";
+      rig.Add({name});
+    }
     rig.draws = {c.r};
     EXPECT_EQ(rig.transport.PickShuffleIndex(false), c.index) << c.r << " of " << c.n;
   }

@@ -175,8 +175,9 @@ TEST(MediaOpen, FirstBytesSuggestTheDemuxer) {
   tm::WriteAudio(rows.back().path, sound, tm::AudioFormat::kWavS16);
   // A tag before something that is no MP3 frame: left to the full probe.
   rows.push_back({dir.File("tagged.bin"), nullptr});
-  std::vector<uint8_t> tagged = {'I', 'D', '3', 4, 0, 0, 0, 0, 0, 16};
-  tagged.resize(tagged.size() + 16 + 4096, 0x55);
+  std::vector<uint8_t> tagged(10 + 16 + 4096, 0x55);  // sized first: GCC 12 at -O2 warns wrongly on a resize
+  const uint8_t tagHeader[] = {'I', 'D', '3', 4, 0, 0, 0, 0, 0, 16};
+  std::copy(std::begin(tagHeader), std::end(tagHeader), tagged.begin());
   tm::WriteBytes(rows.back().path, tagged);
 
   for (const Row& row : rows) {
