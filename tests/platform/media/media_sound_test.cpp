@@ -296,9 +296,15 @@ TEST_P(SeekOut, SettingThePositionMovesWhatIsHeard) {
   const size_t gap = size_t(std::find(l.begin() + start + 480, l.begin() + std::ptrdiff_t(jump), 0.0f) - l.begin());
   EXPECT_EQ(gap, jump) << "silence from frame " << gap << " to the new sound at frame " << jump;
   // The seek is heard within 50 ms: the old sound goes on at most that far past the position
-  // the engine reported when it was asked.
+  // the engine reported when it was asked. The thread checker slows the decoder several times
+  // over; there the bound only says the new sound comes within a few device blocks.
+#if defined(__SANITIZE_THREAD__)
+  const double heardWithin = 0.15;
+#else
+  const double heardWithin = 0.05;
+#endif
   const double lastOld = l[jump - 1] / kRampTop * kRampSeconds;
-  EXPECT_LT(lastOld - before, 0.05) << "old sound heard " << lastOld - before << " s after the seek";
+  EXPECT_LT(lastOld - before, heardWithin) << "old sound heard " << lastOld - before << " s after the seek";
   EXPECT_GT(lastOld - before, -0.01) << "old sound cut before the reported position";
 }
 
