@@ -21,6 +21,7 @@ SoundCard::SoundCard(std::unique_ptr<OutputBackend> backend, CardOptions options
   dsp_.Configure(rate_, kChannels);
   for (auto& v : voices_) v = std::make_unique<WaveOutVoice>(options_.voiceCapacityFrames);
   for (auto& u : inUse_) u.store(false);
+  for (auto& l : voiceLine_) l.store(static_cast<int>(Line::kWaveOut));
   clockBuffer_.resize(static_cast<size_t>(std::max(64, options_.clockBlockFrames)) * kChannels);
   service_ = std::thread([this] { Service(); });
 }
@@ -56,12 +57,15 @@ std::shared_ptr<SoundCard> SoundCard::Shared() {
   return card;
 }
 
-WaveOutVoice* SoundCard::AcquireVoice() {
+WaveOutVoice* SoundCard::AcquireVoice(Line line) {
+  if (line == Line::kWaveIn) return nullptr;  // capture has no voice
   for (int i = 0; i < kVoices; ++i) {
     bool expected = false;
     if (inUse_[i].compare_exchange_strong(expected, true, std::memory_order_acq_rel)) {
+      // Not running until its owner starts it, so no block is mixed on the wrong line.
       voices_[i]->SetRunning(false);
       voices_[i]->SetGain(1.0f);
+      voiceLine_[i].store(static_cast<int>(line), std::memory_order_release);
       return voices_[i].get();
     }
   }
@@ -99,8 +103,19 @@ void SoundCard::Render(float* out, int frames, int64_t latencyFrames) noexcept {
   std::memset(out, 0, sizeof(float) * kChannels * static_cast<size_t>(frames));
   const int64_t latency = latencyFrames + dsp_.LatencyFrames();
   int64_t sound = 0;
-  for (int i = 0; i < kVoices; ++i) {
-    if (inUse_[i].load(std::memory_order_acquire)) sound += voices_[i]->Consume(out, frames, latency);
+  // Each line is mixed on its own bus, in pieces as long as the buses.
+  for (int done = 0; done < frames;) {
+    const int n = std::min(frames - done, CardLines::kBusFrames);
+    lines_.Clear(n);
+    // The frames of this call after this piece are still to come before the listener.
+    const int64_t pieceLatency = latency + (frames - done - n);
+    for (int i = 0; i < kVoices; ++i) {
+      if (!inUse_[i].load(std::memory_order_acquire)) continue;
+      const Line line = static_cast<Line>(voiceLine_[i].load(std::memory_order_acquire));
+      sound += voices_[i]->Consume(lines_.Bus(line), n, pieceLatency);
+    }
+    lines_.MixInto(out + 2 * static_cast<size_t>(done), n);
+    done += n;
   }
   if (sound > 0) soundFrames_.fetch_add(sound, std::memory_order_relaxed);
   dsp_.Process(out, frames);

@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/card/card_lines.h"
 #include "platform/card/dsp_chain.h"
 #include "platform/card/output_backend.h"
 #include "platform/card/wave_out_voice.h"
@@ -62,9 +63,9 @@ class SoundCard : public AudioSink {
 
   int Rate() const { return rate_; }
   bool Unpaced() const { return unpaced_; }
-  // A free voice of the wave-out line, or nullptr when all are taken. Give it back with
+  // A free voice on `line` (wave out or CD), or nullptr when all are taken. Give it back with
   // ReleaseVoice; it is not running and has gain 1.
-  WaveOutVoice* AcquireVoice();
+  WaveOutVoice* AcquireVoice(Line line = Line::kWaveOut);
   void ReleaseVoice(WaveOutVoice* voice);
   // Starts or stops consuming a voice; starting opens the device if it is not yet open.
   void SetVoiceRunning(WaveOutVoice* voice, bool on);
@@ -82,6 +83,9 @@ class SoundCard : public AudioSink {
   bool HasAudioReady() const noexcept override;
 
   DspChain& Dsp() { return dsp_; }
+  // A line's own gain and mute (the CD line's is not the media voices'; wave in's is the
+  // recording level), any thread.
+  LineGain& LineControl(Line line) { return lines_.Gain(line); }
 
  private:
   void Service();
@@ -101,6 +105,8 @@ class SoundCard : public AudioSink {
 
   std::array<std::unique_ptr<WaveOutVoice>, kVoices> voices_;
   std::array<std::atomic<bool>, kVoices> inUse_{};
+  std::array<std::atomic<int>, kVoices> voiceLine_{};  // a Line, set before the voice runs
+  CardLines lines_;
 
   std::atomic<Mode> mode_{Mode::kIdle};
   std::atomic<int> deviceOpens_{0};

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "platform/card/null_backend.h"
@@ -236,6 +237,51 @@ INSTANTIATE_TEST_SUITE_P(Cases, SoundCardIdle,
                                            IdleCase{"no_device_stopped", false, true},
                                            IdleCase{"no_device_starved", false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+
+// Wave out and CD are mixed on lines of their own: each line's gain and mute scale only its own
+// sound, and a change is ramped, never a step.
+TEST(SoundCard, EachLineHasItsOwnGainAndMuteAndChangesWithoutAStep) {
+  NullBackend::Config c;
+  c.capture = true;
+  c.latencyFrames = 0;
+  Rig rig(c);
+  WaveOutVoice* media = rig.card->AcquireVoice(Line::kWaveOut);
+  WaveOutVoice* cd = rig.card->AcquireVoice(Line::kCd);
+  ASSERT_TRUE(media && cd);
+  EXPECT_EQ(rig.card->AcquireVoice(Line::kWaveIn), nullptr) << "capture plays no voice";
+  rig.card->LineControl(Line::kCd).Set(0.5f, 0.25f);
+  rig.card->LineControl(Line::kWaveOut).mute.store(true);
+  for (WaveOutVoice* v : {media, cd}) v->Begin(NewSegmentEpoch(), 0);
+  std::vector<float> pm(2 * 8192, 0.3f), pc(2 * 8192, 0.8f);
+  media->Write(pm.data(), 8192);
+  cd->Write(pc.data(), 8192);
+  rig.card->SetVoiceRunning(media, true);
+  rig.card->SetVoiceRunning(cd, true);
+  ASSERT_TRUE(Feed(cd, 0.8f, [&] { return cd->HeardFrames() > 12000; }));
+  // Unmute the media line and raise the CD line while both play.
+  const size_t changedAt = rig.backend->Captured().size() / 2;
+  rig.card->LineControl(Line::kWaveOut).mute.store(false);
+  rig.card->LineControl(Line::kCd).Set(1.0f, 1.0f);
+  const int64_t mark = cd->HeardFrames();
+  ASSERT_TRUE(Feed(cd, 0.8f, [&] {
+    while (media->Free() >= 1024) media->Write(pm.data(), 1024);
+    return cd->HeardFrames() > mark + 8192;
+  }));
+  const std::vector<float> out = rig.backend->Captured();
+  EXPECT_NEAR(out[2 * 4000], 0.8f * 0.5f, 1e-6) << "the CD line at its own gain, the media line muted";
+  EXPECT_NEAR(out[2 * 4000 + 1], 0.8f * 0.25f, 1e-6);
+  EXPECT_NEAR(out[out.size() - 2], 0.8f + 0.3f, 1e-5) << "both lines at full gain";
+  EXPECT_NEAR(out[out.size() - 1], 0.8f + 0.3f, 1e-5);
+  // No step larger than a ramp over one block makes.
+  float step = 0;
+  for (size_t i = changedAt > 0 ? changedAt - 1 : 0; i + 1 < out.size() / 2; ++i) {
+    step = std::max(step, std::fabs(out[2 * (i + 1)] - out[2 * i]));
+  }
+  EXPECT_LT(step, 1.1f / c.blockFrames);
+  rig.card->ReleaseVoice(media);
+  rig.card->ReleaseVoice(cd);
+}
 
 }  // namespace
 }  // namespace quimbo::card
