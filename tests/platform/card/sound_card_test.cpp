@@ -117,7 +117,8 @@ TEST_P(SoundCardClock, PositionAdvancesAtRealTimeAndEndArrives) {
   if (k.available && !k.loseWhilePlaying) {
     // The end comes once the device has played the sound and its latency, a slow device
     // included: a block or two of polling more, never more rendering than that.
-    EXPECT_GE(rendered, total + c.latencyFrames);
+    // (The backend counts a block once it has rendered it, after the drain it holds.)
+    EXPECT_GE(rendered + c.blockFrames, total + c.latencyFrames);
     EXPECT_LE(rendered, total + c.latencyFrames + 3 * c.blockFrames);
   }
   if (!k.available) {
