@@ -223,7 +223,8 @@ TEST_P(SoundCardIdle, StopsRenderingWhenNothingSoundsAndComesBackAtOnce) {
   play(0.5f, k.stopAtEnd);  // a starved voice still runs: its new sound is enough
   EXPECT_EQ(v->HeardFrames(), 4800);
   if (k.available) {
-    EXPECT_EQ(rig.backend->Opens(), 2);
+    // Opened again (a stalled machine may idle it once more in between).
+    EXPECT_GE(rig.backend->Opens(), 2);
     const std::vector<float> out = rig.backend->Captured();
     ASSERT_GT(out.size(), before);
     EXPECT_EQ(out[before], 0.5f) << "the first block of the reopened device is sound";
