@@ -43,6 +43,7 @@
 #include "playback/time_display.h"
 #include "playback/transport.h"
 #include "playlist/playlist.h"
+#include "playlist/playlist_dialogs.h"
 #include "playlist/playlist_panel.h"
 #include "recorder/recorder_panel.h"
 
@@ -117,16 +118,20 @@ class CPelorixView : public QWidget, public ZoneOperations {
   PointerRouter router;
   int32_t& dragMode = router.dragMode;
 
+  Transport transport{playerContext};
+  SystemPlaylistDialogs playlistDialogs{this};
+
   // ---- The subsystem objects, in the order the timer pass paints them -----------------------
   StatusPanel statusPanel;
   TimeDisplay timeDisplay{playerContext};
   bool& displayRefresh = timeDisplay.displayRefresh;
   MixerSliders mixerSliders;
   SeekBar seekBar{playerContext, router.dragMode};
-  PlaylistPanel playlistPanel;
+  PlaylistPanel playlistPanel{playerContext, transport, router.dragMode, playlistDialogs,
+                              [this](const std::string& path) { return MeasureWithProbe(path); },
+                              timeDisplay.displayRefresh};
   RecorderPanel recorderPanel;
   Effects effects;
-  Transport transport{playerContext};
   SkinMenu skinMenu;
 
   // The values the command cases see, prepared before every selection.
@@ -144,6 +149,8 @@ class CPelorixView : public QWidget, public ZoneOperations {
   void ClearItems();
   void PollCdDrive();
   void OnEndOfStream();
+  // The length of a media file by durationProbe (seconds; 0: none).
+  double MeasureWithProbe(const std::string& path);
   // Files from the command line join the playlist (measured by durationProbe); the first plays.
   void OpenCommandLineFiles(const std::vector<std::string>& files);
   // A notification of an MCI device (its code and the device's id), on the UI thread.

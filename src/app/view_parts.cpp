@@ -62,20 +62,20 @@ void CPelorixView::CloseMixer() {
 void CPelorixView::ClearItems() {
   Trace("ClearItems");
   playlistPanel.ClearItems();
-  playlist.ClearItems();
-  playlist.KeepIndicesInRange();
 }
 void CPelorixView::PollCdDrive() { Trace("PollCdDrive"); }
 void CPelorixView::OnEndOfStream() {
   Trace("OnEndOfStream");
   transport.OnEndOfStream();
 }
+double CPelorixView::MeasureWithProbe(const std::string& path) {
+  if (!durationProbe) return 0.0;
+  durationProbe->SetFileName(path);
+  return durationProbe->GetDuration();
+}
 void CPelorixView::OpenCommandLineFiles(const std::vector<std::string>& files) {
   if (files.empty()) return;
-  auto measure = [this](const std::string& path) {
-    durationProbe->SetFileName(path);
-    return durationProbe->GetDuration();
-  };
+  auto measure = [this](const std::string& path) { return MeasureWithProbe(path); };
   if (AppendCommandLineFiles(files, measure, playlist, stderr) > 0) transport.Play();
 }
 void CPelorixView::OnMciNotify(uint32_t code, uint32_t deviceId) { transport.OnCdNotify(code, deviceId); }
@@ -176,7 +176,7 @@ void CPelorixView::BindCommands() {
   c.Bind(ID_BTN_NEXT, "Next", [this] { transport.Next(); });
   c.Bind(ID_BTN_FORWARD, "Forward", [this] { transport.Forward(); });
   c.Bind(ID_BTN_BACKWARD, "Backward", [this] { transport.Backward(); });
-  c.Bind(ID_BTN_OPEN, "OpenMediaFile", [this] { transport.OpenMediaFile(); });
+  c.Bind(ID_BTN_OPEN, "OpenMediaFile", [this] { playlistPanel.OpenMediaFile(); });
   c.Bind(ID_BTN_MUTE, "ToggleMute", [this] { mixerSliders.ToggleMute(); });
   c.Bind(ID_BTN_VOICE, "ToggleVoiceSuppression", [this] { effects.ToggleVoiceSuppression(); });
   c.Bind(ID_BTN_ENVIRONMENT, "ToggleEnvironment", [this] { effects.ToggleEnvironment(); });

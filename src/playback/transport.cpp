@@ -266,8 +266,6 @@ void Transport::OnCdNotify(uint32_t code, uint32_t deviceId) {
   }
 }
 
-void Transport::OpenMediaFile() {}
-
 void Transport::OnEndOfStream() { AdvanceAfterEnd(); }
 
 void Transport::OnPlayStateChange(int32_t, int32_t) {}

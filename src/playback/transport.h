@@ -37,8 +37,6 @@ class Transport {
   void Next();
   void Forward();
   void Backward();
-  // Open media file: joins with the playlist commands; does nothing until then.
-  void OpenMediaFile();
 
   void StartItem(StartVariant variant);
   // A random index into the non-empty playlist; with `avoidCurrent` and two or more items never

@@ -1,20 +1,119 @@
+// Threading: UI thread only (see playlist_panel.h).
 #include "playlist/playlist_panel.h"
+
+#include <QColor>
+#include <QFile>
+#include <QRect>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "face/layout.h"
+#include "playback/transport.h"
+#include "playlist/playlist.h"
 
 namespace quimbo {
 
-void PlaylistPanel::DrawPlaylistPanel(const DrawingPass&) {}
+namespace {
 
-bool PlaylistPanel::ScrollbarZoneClick(const DrawingPass&, int, int) { return false; }
-void PlaylistPanel::ScrollbarDragMove(const DrawingPass&, int, int) {}
-void PlaylistPanel::PlaylistZoneClick(const DrawingPass&, int, int) {}
-void PlaylistPanel::PlaylistZoneDoubleClick(const DrawingPass&, int, int) {}
+constexpr int32_t kDragScrollbarThumb = 3;
+constexpr int kRows = 5;
+constexpr int kRowHeight = 12;
+constexpr int kRowsTop = 165;
+constexpr QRect kTextArea(10, 165, 130, 60);
+constexpr QRect kTrack(150, 160, 10, 70);
+constexpr QRect kTitleStrip(20, 20, 110, 15);
+const QColor kTextColour(0, 255, 100);
+const QColor kCurrentColour(255, 0, 0);
+const QColor kSelectedBackground(255, 255, 255);
 
-void PlaylistPanel::AddToPlaylist() {}
-void PlaylistPanel::RemoveFromPlaylist() {}
-void PlaylistPanel::ClearPlaylist() {}
-void PlaylistPanel::LoadPlaylistFile() {}
-void PlaylistPanel::SavePlaylistFile() {}
+void Restore(const DrawingPass& pass, QRect r) { pass.surface.Blit(pass.atlas, r, r.topLeft()); }
 
-void PlaylistPanel::ClearItems() {}
+}  // namespace
+
+std::string FormatDuration(const PlayItem& item) {
+  const ItemLength len = LengthOf(item);
+  char text[32];
+  std::snprintf(text, sizeof text, "%d%d:%d%d", len.minutes / 10, len.minutes % 10, len.seconds / 10,
+                len.seconds % 10);
+  return text;
+}
+
+int ScrollThumbOffset(int top, int count) { return count >= 2 ? top * 60 / (count - 1) : 0; }
+
+void PlaylistPanel::DrawPlaylistPanel(const DrawingPass& pass) {
+  const Playlist& list = c_.playlist;
+  const int n = list.ItemCount();
+  Restore(pass, kTrack);
+  const FaceRectXYWH thumb = dragMode_ == kDragScrollbarThumb ? sprite::ScrollThumbHeld : sprite::ScrollThumb;
+  pass.surface.Blit(pass.atlas, QRect(thumb.x, thumb.y, thumb.w, thumb.h),
+                    QPoint(kTrack.x(), kTrack.y() + ScrollThumbOffset(list.topIndex, n)));
+  if (n != lastDrawnCount) {
+    Restore(pass, kTextArea);
+    if (c_.state.videoHidden) Restore(pass, kTitleStrip);
+    lastDrawnCount = n;
+  }
+  if (n == 0) return;
+  const int rows = std::min(kRows, n - list.topIndex);
+  // The rows go back to the skin before every draw: their text has smoothed edges, and drawing
+  // it again over itself each tick would thicken them.
+  Restore(pass, kTextArea);
+  lastDrawnTop = list.topIndex;
+  for (int i = 0; i < rows; ++i) {
+    const int k = list.topIndex + i;
+    const PlayItem& item = list.ItemAt(k);
+    const int y = kRowsTop + kRowHeight * i;
+    const QColor& colour = k == list.currentIndex ? kCurrentColour : kTextColour;
+    const QColor* background = k == list.selectedIndex ? &kSelectedBackground : nullptr;
+    const QString name = QFile::decodeName(QByteArray::fromStdString(DisplayName(item.path)));
+    const QRect nameCell(14, y, 108 - 14, kRowHeight);
+    const QRect lengthCell(112, y, 136 - 112, kRowHeight);
+    pass.surface.TextOut(pass.fonts.panelFont, colour, nameCell, nameCell.topLeft(), name, background);
+    pass.surface.TextOut(pass.fonts.panelFont, colour, lengthCell, lengthCell.topLeft(),
+                         QString::fromStdString(FormatDuration(item)), background);
+  }
+}
+
+bool PlaylistPanel::ScrollbarZoneClick(const DrawingPass&, int x, int y) {
+  Playlist& list = c_.playlist;
+  const int n = list.ItemCount();
+  if (n == 0) return false;
+  const int offset = ScrollThumbOffset(list.topIndex, n);
+  const bool onThumb = x >= 150 && x <= 159 && y >= 160 + offset && y <= 169 + offset;
+  const int d = std::min(y - 160, 60);
+  list.ScrollTo(d * (n - 1) / 60);
+  return onThumb;
+}
+
+void PlaylistPanel::ScrollbarDragMove(const DrawingPass&, int, int y) {
+  Playlist& list = c_.playlist;
+  const int d = std::clamp(y - 165, 0, 60);
+  list.ScrollTo(list.Empty() ? 0 : d * (list.ItemCount() - 1) / 60);
+}
+
+int PlaylistPanel::RowAt(int y) const { return c_.playlist.topIndex + (y - kRowsTop) / kRowHeight; }
+
+void PlaylistPanel::PlaylistZoneClick(const DrawingPass& pass, int, int y) {
+  Playlist& list = c_.playlist;
+  if (list.Empty()) return;
+  const int r = RowAt(y);
+  if (r < 0 || r >= list.ItemCount()) return;
+  list.SelectRow(r);
+  Restore(pass, kTextArea);
+}
+
+void PlaylistPanel::PlaylistZoneDoubleClick(const DrawingPass&, int x, int y) {
+  Playlist& list = c_.playlist;
+  if (!kHotZones[kZonePlaylistRows].Contains(x, y) || list.Empty()) return;
+  const int r = RowAt(y);
+  if (r < 0 || r >= list.ItemCount()) return;
+  list.PickAndMakeCurrent(r);
+  transport_.StartItem(Transport::StartVariant::kPick);
+}
+
+void PlaylistPanel::ClearItems() {
+  c_.playlist.ClearItems();
+  c_.playlist.KeepIndicesInRange();
+}
 
 }  // namespace quimbo

@@ -1,14 +1,38 @@
-// The playlist panel: its painter, the rows' and scrollbar's pointer operations and the playlist
-// commands. Owned by the view, which calls the painter from the timer pass, the zone operations
-// from the pointer router and the commands from its command table. UI thread only.
+// The playlist panel at the lower left of the face: five rows (name and length) beside a narrow
+// scrollbar, drawn by the timer pass; a press on a row picks it, a double-click plays it, a press
+// or drag on the scrollbar scrolls. The panel also carries the playlist commands of its buttons.
+// Owned by the view, which calls the painter from the timer pass, the zone operations from the
+// pointer router and the commands from its command table.
+//
+// Threading: UI thread only.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "face/drawing_pass.h"
+#include "playback/player_ports.h"
+#include "playlist/playlist_commands.h"
 
 namespace quimbo {
 
+struct PlayItem;
+class Transport;
+
+// "mm:ss" of an item's length ("%d%d:%d%d": 125:00 for 7500 s).
+std::string FormatDuration(const PlayItem& item);
+// The scrollbar thumb's offset (0..60) for `top` in a list of `count` items.
+int ScrollThumbOffset(int top, int count);
+
 class PlaylistPanel {
  public:
+  // `dragMode` is the pointer router's: 3 while the scrollbar thumb is dragged.
+  PlaylistPanel(const PlayerContext& context, Transport& transport, const int32_t& dragMode,
+                PlaylistDialogs& dialogs, std::function<double(const std::string&)> probe,
+                bool& displayRefresh)
+      : c_(context), transport_(transport), dragMode_(dragMode),
+        commands(context, transport, dialogs, std::move(probe), displayRefresh) {}
+
   // Painter of the timer pass.
   void DrawPlaylistPanel(const DrawingPass& pass);
 
@@ -19,14 +43,29 @@ class PlaylistPanel {
   void PlaylistZoneDoubleClick(const DrawingPass& pass, int x, int y);
 
   // Command cases.
-  void AddToPlaylist();
-  void RemoveFromPlaylist();
-  void ClearPlaylist();
-  void LoadPlaylistFile();
-  void SavePlaylistFile();
+  void OpenMediaFile() { commands.OpenMediaFile(); }
+  void AddToPlaylist() { commands.AddToPlaylist(); }
+  void RemoveFromPlaylist() { commands.RemoveFromPlaylist(); }
+  void ClearPlaylist() { commands.ClearPlaylist(); }
+  void LoadPlaylistFile() { commands.LoadPlaylistFile(); }
+  void SavePlaylistFile() { commands.SavePlaylistFile(); }
 
   // Tear-down: the list's items go.
   void ClearItems();
+
+  // What the last draw saw.
+  int lastDrawnCount = 0;
+  int lastDrawnTop = 0;
+
+ private:
+  int RowAt(int y) const;
+
+  PlayerContext c_;
+  Transport& transport_;
+  const int32_t& dragMode_;
+
+ public:
+  PlaylistCommands commands;
 };
 
 }  // namespace quimbo

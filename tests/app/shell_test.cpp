@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolTip>
 
 #include <gtest/gtest.h>
@@ -205,6 +206,12 @@ TEST_F(Shell, EveryButtonClickReachesItsCase) {
       {ID_BTN_RECORD, "StartRecording"}, {ID_BTN_REC_STOP, "StopRecording"},
       {ID_BTN_REC_PLAY, "PlayRecording"}, {ID_BTN_SKIN, "ShowSkinMenu"},
   };
+  // The file commands open their dialogs: each is dismissed as it appears.
+  QTimer dismiss;
+  QObject::connect(&dismiss, &QTimer::timeout, [] {
+    if (QWidget* dialog = QApplication::activeModalWidget()) dialog->close();
+  });
+  dismiss.start(10);
   for (const auto& [id, name] : cases) {
     log.clear();
     QTest::mouseClick(Button(id), Qt::LeftButton, {}, QPoint(3, 3));

@@ -1,0 +1,245 @@
+#include "playlist/playlist_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+
+#include "playlist/pla_file.h"
+#include "player_fakes.h"
+
+namespace quimbo {
+namespace {
+
+using testing::PlayerRig;
+using namespace std::string_literals;
+
+// Answers each dialog from a queue of chosen paths (an empty queue or nullopt: cancelled).
+class FakeDialogs : public PlaylistDialogs {
+ public:
+  std::deque<std::optional<std::string>> open, load, save;
+  std::deque<std::vector<std::string>> add;
+  std::vector<std::string> errors;
+
+  std::optional<std::string> OpenMediaFile() override { return Take(open); }
+  std::vector<std::string> AddFiles() override {
+    if (add.empty()) return {};
+    auto v = add.front();
+    add.pop_front();
+    return v;
+  }
+  std::optional<std::string> LoadPlaylistFile() override { return Take(load); }
+  std::optional<std::string> SavePlaylistFile() override { return Take(save); }
+  void FileError(const std::string& path, int error, bool writing) override {
+    errors.push_back(path + (writing ? " write " : " read ") + std::to_string(error));
+  }
+
+ private:
+  static std::optional<std::string> Take(std::deque<std::optional<std::string>>& q) {
+    if (q.empty()) return std::nullopt;
+    auto v = q.front();
+    q.pop_front();
+    return v;
+  }
+};
+
+struct CommandRig : PlayerRig {
+  FakeDialogs dialogs;
+  bool displayRefresh = false;
+  std::vector<std::string> probed;
+  PlaylistCommands commands{context, transport, dialogs,
+                            [this](const std::string& p) {
+                              probed.push_back(p);
+                              const auto it = media.files.find(p);
+                              return it == media.files.end() ? 0.0 : it->second.duration;
+                            },
+                            displayRefresh};
+  void Files(const std::vector<std::pair<std::string, double>>& files) {
+    for (const auto& [p, d] : files) media.files[p] = {d, 0};
+  }
+  std::vector<std::string> Paths() const {
+    std::vector<std::string> out;
+    for (const PlayItem& i : playlist) out.push_back(i.path);
+    return out;
+  }
+};
+
+TEST(PlaylistCommands, AddKeepsTheDialogsOrderAndSkipsWhatMeasuresZero) {
+  CommandRig rig;
+  rig.Files({{"/m/1.mp3", 10}, {"/m/2.mp3", 0}, {"/m/3.ogg", 20}, {"/m/5.wav", 5}});
+  rig.Add({"x.mp3", "y.mp3", "z.mp3"});
+  rig.playlist.currentIndex = 2;
+  rig.playlist.selectedIndex = 1;
+  rig.playlist.topIndex = 1;
+  rig.dialogs.add = {{"/m/1.mp3", "/m/2.mp3", "/m/3.ogg", "/m/4.txt", "/m/5.wav"}};
+  rig.commands.AddToPlaylist();
+  EXPECT_EQ(rig.Paths(), (std::vector<std::string>{"x.mp3", "y.mp3", "z.mp3", "/m/1.mp3", "/m/3.ogg", "/m/5.wav"}));
+  EXPECT_EQ(rig.playlist.currentIndex, 2);
+  EXPECT_EQ(rig.playlist.selectedIndex, 1);
+  EXPECT_EQ(rig.playlist.topIndex, 1);
+  // Cancelled: nothing.
+  rig.commands.AddToPlaylist();
+  EXPECT_EQ(rig.playlist.ItemCount(), 6);
+}
+
+TEST(PlaylistCommands, Remove) {
+  struct Case { int selected, current, top, wantCurrent, wantTop; };
+  const Case cases[] = {{2, 5, 1, 4, 1}, {0, 0, 0, 0, 0}};
+  for (const Case& c : cases) {
+    CommandRig rig;
+    rig.Add({"0.mp3", "1.mp3", "2.mp3", "3.mp3", "4.mp3", "5.mp3", "6.mp3"});
+    rig.playlist.selectedIndex = c.selected;
+    rig.playlist.currentIndex = c.current;
+    rig.playlist.topIndex = c.top;
+    rig.commands.RemoveFromPlaylist();
+    EXPECT_EQ(rig.playlist.currentIndex, c.wantCurrent);
+    EXPECT_EQ(rig.playlist.topIndex, c.wantTop);
+    EXPECT_EQ(rig.playlist.ItemCount(), 6);
+    EXPECT_TRUE(rig.log.empty()) << "playback is not touched";
+  }
+}
+
+TEST(PlaylistCommands, ClearThenAddLeavesTheRestartSet) {
+  CommandRig rig;
+  rig.Add({"a.mp3", "b.mp3"});
+  rig.Files({{"/m/n.mp3", 3}});
+  rig.commands.ClearPlaylist();
+  rig.dialogs.add = {{"/m/n.mp3"}};
+  rig.commands.AddToPlaylist();
+  EXPECT_TRUE(rig.playlist.restartFromFirst);
+  EXPECT_EQ(rig.playlist.detachedItem.path, "a.mp3");
+  EXPECT_EQ(rig.Paths(), (std::vector<std::string>{"/m/n.mp3"}));
+}
+
+TEST(PlaylistCommands, OpenReplacesTheListAndPlays) {
+  for (int before : {0, 1, 7}) {
+    CommandRig rig;
+    for (int i = 0; i < before; ++i) rig.Add({"old" + std::to_string(i) + ".mp3"});
+    rig.playlist.currentIndex = before ? before - 1 : 0;
+    rig.playlist.restartFromFirst = true;
+    rig.Files({{"/m/new.flac", 42}});
+    rig.dialogs.open = {"/m/new.flac"};
+    rig.commands.OpenMediaFile();
+    EXPECT_EQ(rig.Paths(), (std::vector<std::string>{"/m/new.flac"}));
+    EXPECT_EQ(rig.playlist.ItemAt(0).duration, 42);
+    EXPECT_EQ(rig.playlist.currentIndex, 0);
+    EXPECT_EQ(rig.media.loaded, "/m/new.flac");
+    EXPECT_EQ(rig.media.playState, 2);
+    EXPECT_FALSE(rig.playlist.restartFromFirst);
+    EXPECT_TRUE(rig.displayRefresh);
+  }
+}
+
+TEST(PlaylistCommands, ACancelledOpenStillClearsTheRestartAndSyncsThePicture) {
+  CommandRig rig;
+  rig.Add({"movie.mkv"});
+  rig.media.files["movie.mkv"].width = 320;
+  rig.media.SetFileName("movie.mkv");
+  rig.playlist.restartFromFirst = true;
+  rig.commands.OpenMediaFile();
+  EXPECT_FALSE(rig.playlist.restartFromFirst);
+  EXPECT_TRUE(rig.media.windowShown);
+  EXPECT_TRUE(rig.displayRefresh);
+  EXPECT_EQ(rig.playlist.ItemCount(), 1);
+}
+
+TEST(PlaylistCommands, OpenOfATrackPlaysItOnTheCdDevice) {
+  CommandRig rig;
+  rig.cd.trackLengths[5] = 0x0A0203;
+  rig.dialogs.open = {"/media/cd/Track05.cda"};
+  rig.commands.OpenMediaFile();
+  EXPECT_TRUE(rig.state.cdMode);
+  EXPECT_EQ(rig.playlist.ItemAt(0).duration, double(0x0A0203));
+  EXPECT_EQ(rig.cd.mode, kMciModePlay);
+  EXPECT_TRUE(rig.state.videoHidden);
+}
+
+class LoadSave : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() / ("quimbo-cmd-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  std::string File(const std::string& name, const std::string& bytes) {
+    const std::string p = (dir / name).string();
+    std::ofstream(p, std::ios::binary) << bytes;
+    return p;
+  }
+  std::filesystem::path dir;
+};
+
+TEST_F(LoadSave, LoadListsOnlyWhatMeasuresAndKeepsTheRestart) {
+  CommandRig rig;
+  rig.cd.drivePresent = false;  // no disc: CD entries measure 0
+  rig.Files({{"/m/a.mp3", 10}, {"/m/b.mp3", 20}});
+  rig.Add({"old.mp3", "old2.mp3"});
+  rig.playlist.currentIndex = 1;
+  rig.playlist.restartFromFirst = true;
+  rig.dialogs.load = {File("list.pla", "/m/a.mp3\0Track02.cda\0\0/m/missing.mp3\0/m/b.mp3\0/m/tail"s)};
+  rig.commands.LoadPlaylistFile();
+  EXPECT_EQ(rig.Paths(), (std::vector<std::string>{"/m/a.mp3", "/m/b.mp3"}));
+  EXPECT_EQ(rig.playlist.currentIndex, 0);
+  EXPECT_TRUE(rig.playlist.restartFromFirst);
+  EXPECT_TRUE(rig.dialogs.errors.empty());
+  EXPECT_EQ(std::count(rig.probed.begin(), rig.probed.end(), "/m/tail"), 0) << "the unfinished entry is dropped";
+  // An empty file empties the list.
+  rig.dialogs.load = {File("empty.pla", "")};
+  rig.commands.LoadPlaylistFile();
+  EXPECT_EQ(rig.playlist.ItemCount(), 0);
+}
+
+TEST_F(LoadSave, ALoadThatCannotOpenItsFileSaysSoAndLeavesTheListEmpty) {
+  CommandRig rig;
+  rig.Add({"old.mp3"});
+  const std::string missing = (dir / "missing.pla").string();
+  rig.dialogs.load = {missing};
+  rig.commands.LoadPlaylistFile();
+  EXPECT_EQ(rig.playlist.ItemCount(), 0);
+  EXPECT_EQ(rig.dialogs.errors, (std::vector<std::string>{missing + " read " + std::to_string(ENOENT)}));
+}
+
+TEST_F(LoadSave, SaveThenLoadGivesTheSameList) {
+  CommandRig rig;
+  const std::string odd = "/m/caf\xe9.mp3";
+  rig.Files({{"/m/a.mp3", 10}, {odd, 20}});
+  rig.Add({"/m/a.mp3", odd});
+  const std::string target = (dir / "saved.pla").string();
+  rig.dialogs.save = {target};
+  rig.commands.SavePlaylistFile();
+  std::string bytes;
+  ASSERT_EQ(ReadWholeFile(target, bytes), 0);
+  EXPECT_EQ(bytes, "/m/a.mp3" + std::string(1, '\0') + odd + std::string(1, '\0'));
+  rig.commands.ClearPlaylist();
+  rig.dialogs.load = {target};
+  rig.commands.LoadPlaylistFile();
+  EXPECT_EQ(rig.Paths(), (std::vector<std::string>{"/m/a.mp3", odd}));
+  // An empty list is not saved: no dialog is asked.
+  rig.commands.ClearPlaylist();
+  rig.dialogs.save = {target};
+  rig.commands.SavePlaylistFile();
+  EXPECT_EQ(rig.dialogs.save.size(), 1u);
+  // A save that fails says so and names the file.
+  rig.Add({"/m/a.mp3"});
+  const std::string bad = (dir / "no" / "such" / "x.pla").string();
+  rig.dialogs.save = {bad};
+  rig.commands.SavePlaylistFile();
+  EXPECT_EQ(rig.dialogs.errors, (std::vector<std::string>{bad + " write " + std::to_string(ENOENT)}));
+}
+
+TEST(PlaylistCommands, MeasuringATrackOpensTheDeviceAndClosesItUnlessACdTrackIsCurrent) {
+  CommandRig rig;
+  rig.cd.trackLengths[3] = 0x000504;
+  EXPECT_EQ(rig.commands.MeasureDuration("D:\\Track03.cda"), double(0x000504));
+  EXPECT_EQ(rig.cd.DeviceId(), 0u);
+  rig.state.cdMode = true;
+  EXPECT_EQ(rig.commands.MeasureDuration("Track03.cda"), double(0x000504));
+  EXPECT_NE(rig.cd.DeviceId(), 0u);
+  EXPECT_EQ(rig.commands.MeasureDuration("Track09.cda"), 0.0);
+}
+
+}  // namespace
+}  // namespace quimbo

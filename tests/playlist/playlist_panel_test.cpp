@@ -1,0 +1,177 @@
+// The playlist panel on a window surface: rows, lengths, the scrollbar and the row presses.
+#include "playlist/playlist_panel.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include "face/layout.h"
+#include "playlist/playlist.h"
+#include "player_fakes.h"
+
+namespace quimbo {
+namespace {
+
+using testing::PlayerRig;
+
+class NoDialogs : public PlaylistDialogs {
+ public:
+  std::optional<std::string> OpenMediaFile() override { return std::nullopt; }
+  std::vector<std::string> AddFiles() override { return {}; }
+  std::optional<std::string> LoadPlaylistFile() override { return std::nullopt; }
+  std::optional<std::string> SavePlaylistFile() override { return std::nullopt; }
+  void FileError(const std::string&, int, bool) override {}
+};
+
+// An atlas of one grey, so whatever the panel writes stands out.
+class PanelTest : public ::testing::Test {
+ protected:
+  PanelTest() : atlas(kAtlasWidth, kAtlasHeight, QImage::Format_RGB32) {
+    atlas.fill(qRgb(40, 40, 40));
+    // The thumb sprites get colours of their own.
+    for (int y = 270; y < 280; ++y)
+      for (int x = 40; x < 50; ++x) {
+        atlas.setPixel(x, y, qRgb(1, 2, 3));
+        atlas.setPixel(x, y + 10, qRgb(4, 5, 6));
+      }
+    fonts.panelFont.setPixelSize(10);
+  }
+  void Items(int n) {
+    for (int i = 0; i < n; ++i) rig.Add({"/music/song number " + std::to_string(i) + " with a long name.mp3"}, 61.0);
+  }
+  int ThumbTop() const {
+    for (int y = 160; y < 230; ++y)
+      if (surface.Image().pixel(155, y) == qRgb(1, 2, 3) || surface.Image().pixel(155, y) == qRgb(4, 5, 6)) return y;
+    return -1;
+  }
+  // Rows (0..4) holding anything but the background.
+  std::vector<bool> RowsWritten(int xFrom = 14, int xTo = 136) const {
+    std::vector<bool> rows(5, false);
+    for (int r = 0; r < 5; ++r)
+      for (int y = 165 + 12 * r; y < 177 + 12 * r && !rows[size_t(r)]; ++y)
+        for (int x = xFrom; x < xTo && !rows[size_t(r)]; ++x) rows[size_t(r)] = surface.Image().pixel(x, y) != qRgb(40, 40, 40);
+    return rows;
+  }
+
+  QImage atlas;
+  Surface surface{QSize(kFaceWidth, kFaceHeight), QColor(40, 40, 40)};
+  FaceFonts fonts;
+  DrawingPass pass{atlas, surface, fonts};
+  PlayerRig rig;
+  int32_t dragMode = -1;
+  bool displayRefresh = false;
+  NoDialogs dialogs;
+  PlaylistPanel panel{rig.context, rig.transport, dragMode, dialogs, [](const std::string&) { return 1.0; }, displayRefresh};
+};
+
+TEST(PlaylistPanelText, FormatDuration) {
+  struct Case { PlayItem item; const char* text; };
+  const Case cases[] = {
+      {{"Track01.cda", double(0x0A0504)}, "04:05"},
+      {{"a.mp3", 59.9}, "00:59"},
+      {{"a.mp3", 225}, "03:45"},
+      {{"a.mp3", 7500}, "125:00"},
+      {{"a.mp3", 0}, "00:00"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FormatDuration(c.item), c.text) << c.item.duration;
+  EXPECT_EQ(ScrollThumbOffset(3, 10), 20);
+  EXPECT_EQ(ScrollThumbOffset(0, 1), 0);
+  EXPECT_EQ(ScrollThumbOffset(1, 2), 60);
+}
+
+TEST_F(PanelTest, ThumbFollowsTheScrollPositionAndShowsItsDrag) {
+  Items(10);
+  rig.playlist.topIndex = 3;
+  panel.DrawPlaylistPanel(pass);
+  EXPECT_EQ(ThumbTop(), 180);
+  EXPECT_EQ(surface.Image().pixel(155, 189), qRgb(1, 2, 3));
+  EXPECT_EQ(surface.Image().pixel(155, 190), qRgb(40, 40, 40));
+  dragMode = 3;
+  panel.DrawPlaylistPanel(pass);
+  EXPECT_EQ(surface.Image().pixel(155, 180), qRgb(4, 5, 6));
+}
+
+TEST_F(PanelTest, PressAndDragOnTheScrollbarUseTheirOwnOffsets) {
+  Items(10);
+  EXPECT_FALSE(panel.ScrollbarZoneClick(pass, 155, 190));
+  EXPECT_EQ(rig.playlist.topIndex, 4);
+  panel.ScrollbarDragMove(pass, 155, 190);
+  EXPECT_EQ(rig.playlist.topIndex, 3);
+  // The thumb itself (top 3: y 180..189) starts a drag.
+  EXPECT_TRUE(panel.ScrollbarZoneClick(pass, 150, 185));
+  panel.ScrollbarDragMove(pass, 155, 400);
+  EXPECT_EQ(rig.playlist.topIndex, 9);
+  panel.ScrollbarDragMove(pass, 155, 0);
+  EXPECT_EQ(rig.playlist.topIndex, 0);
+}
+
+TEST_F(PanelTest, PressOnTheLastRowZoneSelectsTheSixthItemOnlyWhenThereIsOne) {
+  for (int n : {5, 6}) {
+    PlayerRig fresh;
+    rig.playlist = Playlist();
+    Items(n);
+    panel.PlaylistZoneClick(pass, 50, 229);
+    EXPECT_EQ(rig.playlist.selectedIndex, n == 6 ? 5 : -1) << n;
+  }
+  rig.playlist.SelectRow(-1);
+  panel.PlaylistZoneClick(pass, 50, 160);
+  EXPECT_EQ(rig.playlist.selectedIndex, 0);
+}
+
+TEST_F(PanelTest, DrawsTheRowsFromTheTopAndCutsLongNames) {
+  Items(3);
+  rig.playlist.topIndex = 2;
+  panel.DrawPlaylistPanel(pass);
+  EXPECT_EQ(RowsWritten(), (std::vector<bool>{true, false, false, false, false}));
+  // Between the name and the length cells nothing is written, however long the name.
+  EXPECT_EQ(RowsWritten(108, 112), (std::vector<bool>(5, false)));
+  rig.playlist.topIndex = 0;
+  panel.DrawPlaylistPanel(pass);
+  EXPECT_EQ(RowsWritten(), (std::vector<bool>{true, true, true, false, false}));
+}
+
+TEST_F(PanelTest, CurrentRowIsRedAndThePickedRowOpaque) {
+  Items(3);
+  rig.playlist.currentIndex = 1;
+  rig.playlist.selectedIndex = 2;
+  panel.DrawPlaylistPanel(pass);
+  auto has = [&](int row, auto test) {
+    for (int y = 165 + 12 * row; y < 177 + 12 * row; ++y)
+      for (int x = 14; x < 108; ++x)
+        if (test(surface.Image().pixel(x, y))) return true;
+    return false;
+  };
+  EXPECT_TRUE(has(1, [](QRgb p) { return qRed(p) > 200 && qGreen(p) < 80; }));
+  EXPECT_FALSE(has(0, [](QRgb p) { return qRed(p) > 200 && qGreen(p) < 80; }));
+  EXPECT_TRUE(has(0, [](QRgb p) { return qGreen(p) > 200 && qRed(p) < 80; }));
+  EXPECT_TRUE(has(2, [](QRgb p) { return p == qRgb(255, 255, 255); }));
+  // Drawn again, the rows look the same.
+  const QImage once = surface.Image().copy(10, 165, 130, 60);
+  panel.DrawPlaylistPanel(pass);
+  EXPECT_EQ(surface.Image().copy(10, 165, 130, 60), once);
+}
+
+TEST_F(PanelTest, DoubleClickPlaysTheRow) {
+  Items(3);
+  rig.playlist.topIndex = 0;
+  panel.PlaylistZoneDoubleClick(pass, 50, 180);  // row 1
+  EXPECT_EQ(rig.playlist.currentIndex, 1);
+  EXPECT_EQ(rig.playlist.selectedIndex, 1);
+  EXPECT_EQ(rig.media.loaded, rig.playlist.ItemAt(1).path);
+  rig.ClearLog();
+  panel.PlaylistZoneDoubleClick(pass, 200, 180);  // outside the rows
+  panel.PlaylistZoneDoubleClick(pass, 50, 220);   // below the last item
+  EXPECT_TRUE(rig.log.empty());
+}
+
+TEST_F(PanelTest, EmptyingTheListRestoresTheRowsOnce) {
+  Items(2);
+  panel.DrawPlaylistPanel(pass);
+  rig.playlist.ClearList();
+  panel.DrawPlaylistPanel(pass);
+  EXPECT_EQ(RowsWritten(), (std::vector<bool>(5, false)));
+  EXPECT_EQ(ThumbTop(), 160);
+}
+
+}  // namespace
+}  // namespace quimbo
