@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -206,15 +207,19 @@ TEST_F(Shell, EveryButtonClickReachesItsCase) {
       {ID_BTN_RECORD, "StartRecording"}, {ID_BTN_REC_STOP, "StopRecording"},
       {ID_BTN_REC_PLAY, "PlayRecording"}, {ID_BTN_SKIN, "ShowSkinMenu"},
   };
-  // The file commands open their dialogs: each is dismissed as it appears.
+  // The file commands open their dialogs: each is dismissed as it appears. The timer keeps
+  // running behind a dialog, so its pass may show in the log; only the cases are compared.
   QTimer dismiss;
   QObject::connect(&dismiss, &QTimer::timeout, [] {
     if (QWidget* dialog = QApplication::activeModalWidget()) dialog->close();
   });
   dismiss.start(10);
+  const std::set<std::string> timerPass = {"DrawStatusPanel", "DrawTimeDisplay", "DrawKeyThumb", "DrawVolumeThumb",
+                                           "DrawSeekBar", "DrawPlaylistPanel", "DrawRecorderPanel", "PollCdDrive"};
   for (const auto& [id, name] : cases) {
     log.clear();
     QTest::mouseClick(Button(id), Qt::LeftButton, {}, QPoint(3, 3));
+    std::erase_if(log, [&](const std::string& entry) { return timerPass.count(entry) != 0; });
     EXPECT_EQ(log, Log{name}) << id;
   }
   // A quick double-click is one click; the second press only notifies, and selects nothing.
