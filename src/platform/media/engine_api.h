@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/mci/wave_audio.h"
 #include "platform/media/media_engine.h"
 
 namespace quimbo::media {
@@ -38,13 +39,16 @@ class IMediaEngine {
 
 // Bumped whenever IMediaEngine or EngineEntry changes, so a stale module beside the program is
 // refused instead of called through the wrong layout.
-constexpr uint32_t kEngineAbiVersion = 1;
+constexpr uint32_t kEngineAbiVersion = 2;
 
 struct EngineEntry {
   uint32_t abiVersion;
   // `card` null: the program-wide card, taken at the first play.
   std::unique_ptr<IMediaEngine> (*create)(EventPoster poster, std::shared_ptr<card::SoundCard> card);
   double (*probeDuration)(const std::string& path);
+  // The machine's "waveaudio" driver: records from the sound input, plays on `card` (null: the
+  // program-wide card, taken at the first play). Notifications go to `poster` from any thread.
+  std::unique_ptr<mci::IWaveAudio> (*createWaveAudio)(mci::MciPoster poster, std::shared_ptr<card::SoundCard> card);
 };
 
 // The module's one exported entry point, looked up by this name.

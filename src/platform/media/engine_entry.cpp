@@ -1,6 +1,8 @@
 // The engine module's entry: hands out MediaEngine behind IMediaEngine, and the duration probe.
 #include "platform/media/engine_api.h"
 
+#include "platform/mci/wave_audio_device.h"
+
 namespace quimbo::media {
 namespace {
 
@@ -33,7 +35,7 @@ std::unique_ptr<IMediaEngine> Create(EventPoster poster, std::shared_ptr<card::S
   return std::make_unique<EngineAdapter>(std::move(poster), std::move(card));
 }
 
-constexpr EngineEntry kEntry{kEngineAbiVersion, &Create, &ProbeDuration};
+constexpr EngineEntry kEntry{kEngineAbiVersion, &Create, &ProbeDuration, &mci::CreateWaveAudio};
 
 }  // namespace
 }  // namespace quimbo::media

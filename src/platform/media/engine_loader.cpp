@@ -36,7 +36,8 @@ const EngineEntry* LoadEngineFrom(const std::string& path, bool noLoad, std::str
     return nullptr;
   }
   const EngineEntry* entry = fn();
-  if (!entry || entry->abiVersion != kEngineAbiVersion || !entry->create || !entry->probeDuration) {
+  if (!entry || entry->abiVersion != kEngineAbiVersion || !entry->create || !entry->probeDuration ||
+      !entry->createWaveAudio) {
     error = path + ": engine interface version " + (entry ? std::to_string(entry->abiVersion) : "none") +
             ", expected " + std::to_string(kEngineAbiVersion);
     dlclose(handle);

@@ -1,0 +1,369 @@
+// The "waveaudio" device: takes from SDL's disk input saved as one wave file, the header of each
+// format, a save that fails beside an existing file, playback through the card, an hour on the
+// null input's fast clock.
+#include "platform/mci/wave_audio_device.h"
+
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <condition_variable>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/card/null_backend.h"
+#include "platform/card/sound_card.h"
+#include "test_media.h"
+
+namespace quimbo::mci {
+namespace {
+
+namespace tm = quimbo::testmedia;
+using namespace std::chrono_literals;
+
+class Notes {
+ public:
+  MciPoster Poster() {
+    return [this](const MciNotification& n) {
+      std::lock_guard<std::mutex> lock(mu_);
+      notes_.push_back(n);
+      cv_.notify_all();
+    };
+  }
+  bool WaitFor(uint32_t code, std::chrono::milliseconds limit = 10s) {
+    std::unique_lock<std::mutex> lock(mu_);
+    return cv_.wait_for(lock, limit, [&] {
+      for (const auto& n : notes_) {
+        if (n.code == code) return true;
+      }
+      return false;
+    });
+  }
+  std::vector<uint32_t> Codes() {
+    std::lock_guard<std::mutex> lock(mu_);
+    std::vector<uint32_t> c;
+    for (const auto& n : notes_) c.push_back(n.code);
+    return c;
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::vector<MciNotification> notes_;
+};
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+uint32_t Le(const std::vector<uint8_t>& b, size_t at, int bytes) {
+  uint32_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = v << 8 | b[at + i];
+  return v;
+}
+
+uint32_t StatusOf(IWaveAudio& dev, MCIDEVICEID id, uint32_t item) {
+  uint32_t v = 0;
+  EXPECT_EQ(dev.Status(id, item, v), 0u);
+  return v;
+}
+
+template <typename Pred>
+bool WaitUntil(Pred pred, std::chrono::milliseconds limit = 10s) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(2ms);
+  }
+  return true;
+}
+
+// The frame number each sample of a frame carries in the input: 16 bits a counter, 8 bits its
+// low byte.
+struct FormatCase {
+  const char* name;
+  WaveFormat format;
+};
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
+class WaveRecordFromDisk : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(WaveRecordFromDisk, TwoTakesSaveAsOneFileInOrderWithTheFormatInItsHeader) {
+  const WaveFormat f = GetParam().format;
+  tm::TempDir dir;
+  // The input: 6 s of frames numbered 0, 1, 2, ... (16 bits: the number; 8 bits: its low byte).
+  const std::string input = dir.File("in.raw");
+  {
+    std::ofstream out(input, std::ios::binary);
+    for (int n = 0; n < f.rate * 6; ++n) {
+      for (int c = 0; c < f.channels; ++c) {
+        if (f.bits == 8) {
+          out.put(static_cast<char>(n & 0xFF));
+        } else {
+          out.put(static_cast<char>(n & 0xFF));
+          out.put(static_cast<char>((n >> 8) & 0xFF));
+        }
+      }
+    }
+  }
+  tm::ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+  tm::ScopedEnv in("SDL_DISKAUDIOFILEIN", input.c_str());
+  tm::ScopedEnv out("SDL_DISKAUDIOFILE", dir.File("out.raw").c_str());
+  Notes notes;
+  WaveAudioOptions o;
+  o.spoolFolder = dir.Path();
+  WaveAudioDevice dev(notes.Poster(), o);
+  const MCIDEVICEID id = dev.Open();
+  ASSERT_NE(id, 0u);
+  ASSERT_EQ(dev.SetFormat(id, f), 0u);
+  std::string cause;
+  for (int take = 0; take < 2; ++take) {
+    const uint32_t from = StatusOf(dev, id, MCI_STATUS_LENGTH);
+    ASSERT_EQ(dev.Record(id, MCI_NOTIFY), 0u);
+    EXPECT_EQ(StatusOf(dev, id, MCI_STATUS_MODE), MCI_MODE_RECORD);
+    ASSERT_TRUE(WaitUntil([&] { return StatusOf(dev, id, MCI_STATUS_LENGTH) >= from + 300; }));
+    ASSERT_EQ(dev.Stop(id), 0u);
+    EXPECT_EQ(StatusOf(dev, id, MCI_STATUS_MODE), MCI_MODE_STOP);
+  }
+  EXPECT_EQ(notes.Codes(), (std::vector<uint32_t>{MCI_NOTIFY_ABORTED, MCI_NOTIFY_ABORTED}));
+  const uint32_t lengthMs = StatusOf(dev, id, MCI_STATUS_LENGTH);
+  EXPECT_EQ(StatusOf(dev, id, MCI_STATUS_POSITION), lengthMs) << "a take ends at the recording's end";
+  const std::string saved = dir.File("take.wav");
+  ASSERT_EQ(dev.Save(id, saved, &cause), 0u) << cause;
+  EXPECT_EQ(dev.DroppedBytes(id), 0);
+
+  const std::vector<uint8_t> w = ReadFile(saved);
+  ASSERT_GE(w.size(), 44u);
+  EXPECT_EQ(std::memcmp(w.data(), "RIFF", 4), 0);
+  EXPECT_EQ(std::memcmp(w.data() + 8, "WAVEfmt ", 8), 0);
+  EXPECT_EQ(Le(w, 20, 2), 1u) << "PCM";
+  EXPECT_EQ(Le(w, 22, 2), uint32_t(f.channels));
+  EXPECT_EQ(Le(w, 24, 4), uint32_t(f.rate));
+  EXPECT_EQ(Le(w, 28, 4), uint32_t(f.BytesPerSecond()));
+  EXPECT_EQ(Le(w, 32, 2), uint32_t(f.BlockAlign()));
+  EXPECT_EQ(Le(w, 34, 2), uint32_t(f.bits));
+  EXPECT_EQ(std::memcmp(w.data() + 36, "data", 4), 0);
+  const size_t data = Le(w, 40, 4);
+  ASSERT_EQ(w.size(), 44 + data);
+  EXPECT_EQ(Le(w, 4, 4), 36 + data);
+  ASSERT_EQ(data % f.BlockAlign(), 0u);
+  EXPECT_NEAR(double(data) / f.BytesPerSecond() * 1000, lengthMs, 1.0);
+  // Both takes, sample for sample: runs of consecutive input frames, the second after the first.
+  const int mask = f.bits == 8 ? 0xFF : 0xFFFF;
+  const size_t frames = data / f.BlockAlign();
+  int breaks = 0;
+  auto frameAt = [&](size_t i) {
+    const size_t at = 44 + i * f.BlockAlign();
+    for (int c = 1; c < f.channels; ++c) EXPECT_EQ(Le(w, at, f.bits / 8), Le(w, at + c * f.bits / 8, f.bits / 8));
+    return int(Le(w, at, f.bits / 8));
+  };
+  for (size_t i = 1; i < frames; ++i) {
+    if (frameAt(i) != ((frameAt(i - 1) + 1) & mask)) ++breaks;
+  }
+  EXPECT_LE(breaks, 1) << "samples lost or out of order within a take";
+  EXPECT_GE(frames, size_t(f.rate) * 6 / 10);
+  EXPECT_EQ(dev.Close(id), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, WaveRecordFromDisk,
+                         ::testing::Values(FormatCase{"mono_8bit_11025", WaveFormat{1, 11025, 8}},
+                                           FormatCase{"stereo_16bit_44100", WaveFormat{2, 44100, 16}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+WaveAudioOptions NullInput(const tm::TempDir& dir, double speed, int64_t limitFrames = 0,
+                           std::shared_ptr<card::SoundCard> card = nullptr) {
+  WaveAudioOptions o;
+  o.spoolFolder = dir.Path();
+  o.card = std::move(card);
+  o.makeCapture = [=] { return std::make_unique<NullCapture>(speed, 1024, limitFrames); };
+  return o;
+}
+
+// A save that cannot be written, beside an existing file: the folder is read-only, or the file
+// outgrows what the process may write (as the disk filling up would).
+struct SaveFailCase {
+  const char* name;
+  bool readOnlyFolder;
+  int err;
+};
+void PrintTo(const SaveFailCase& c, std::ostream* os) { *os << c.name; }
+class WaveSaveFails : public ::testing::TestWithParam<SaveFailCase> {};
+
+TEST_P(WaveSaveFails, LeavesTheExistingFileWholeAndSaysWhy) {
+  const SaveFailCase& k = GetParam();
+  if (k.readOnlyFolder && ::geteuid() == 0) GTEST_SKIP() << "a read-only folder does not stop the superuser";
+  tm::TempDir dir;
+  const std::string folder = dir.File("keep");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  const std::string old = folder + "/old.wav";
+  std::ofstream(old) << "precious";
+  Notes notes;
+  WaveAudioDevice dev(notes.Poster(), NullInput(dir, 50.0, 44100));
+  const MCIDEVICEID id = dev.Open();
+  ASSERT_EQ(dev.Record(id, 0), 0u);
+  ASSERT_TRUE(WaitUntil([&] { return StatusOf(dev, id, MCI_STATUS_LENGTH) >= 1000; }));
+  dev.Stop(id);
+  std::string cause;
+  rlimit saved{};
+  ::getrlimit(RLIMIT_FSIZE, &saved);
+  void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  if (k.readOnlyFolder) {
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+  } else {
+    rlimit small = saved;
+    small.rlim_cur = 65536;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  }
+  const MCIERROR err = dev.Save(id, old, &cause);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+  ::chmod(folder.c_str(), 0755);
+  EXPECT_NE(err, 0u);
+  EXPECT_NE(cause.find("old.wav"), std::string::npos) << cause;
+  EXPECT_NE(cause.find(std::strerror(k.err)), std::string::npos) << cause;
+  const std::vector<uint8_t> kept = ReadFile(old);
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), "precious");
+  int files = 0;
+  for (DIR* d = ::opendir(folder.c_str()); d;) {
+    dirent* e = ::readdir(d);
+    if (!e) {
+      ::closedir(d);
+      break;
+    }
+    files += e->d_name[0] != '.';
+  }
+  EXPECT_EQ(files, 1) << "a half-written file was left beside it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WaveSaveFails,
+                         ::testing::Values(SaveFailCase{"read_only_folder", true, EACCES},
+                                           SaveFailCase{"file_too_large", false, EFBIG}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WaveAudio, PlaySoundsTheRecordingAtTheCardsOutputFromItsStart) {
+  tm::TempDir dir;
+  card::NullBackend::Config c;
+  c.capture = true;
+  c.latencyFrames = 0;
+  auto backend = std::make_unique<card::NullBackend>(c);
+  card::NullBackend* b = backend.get();
+  auto card = std::make_shared<card::SoundCard>(std::move(backend));
+  const int frames = card->Rate() / 2;
+  Notes notes;
+  WaveAudioDevice dev(notes.Poster(), NullInput(dir, 20.0, frames, card));
+  const MCIDEVICEID id = dev.Open();
+  ASSERT_EQ(dev.SetFormat(id, WaveFormat{2, card->Rate(), 16}), 0u);
+  ASSERT_EQ(dev.Record(id, 0), 0u);
+  ASSERT_TRUE(WaitUntil([&] { return StatusOf(dev, id, MCI_STATUS_LENGTH) >= 500; }));
+  dev.Stop(id);
+  ASSERT_EQ(dev.Play(id, MCI_NOTIFY), 0u);
+  EXPECT_EQ(StatusOf(dev, id, MCI_STATUS_MODE), MCI_MODE_PLAY);
+  ASSERT_TRUE(notes.WaitFor(MCI_NOTIFY_SUCCESSFUL));
+  EXPECT_EQ(StatusOf(dev, id, MCI_STATUS_MODE), MCI_MODE_STOP);
+  EXPECT_EQ(StatusOf(dev, id, MCI_STATUS_POSITION), 500u);
+  // The output holds the recording: frame n is (n - 32768) / 32768 on both sides, in order.
+  const std::vector<float> out = b->Captured();
+  size_t first = 0;
+  while (first < out.size() && out[first] == 0.0f) first += 2;
+  ASSERT_LE(first + 2 * size_t(frames), out.size());
+  for (int n = 0; n < frames; n += 997) {
+    ASSERT_FLOAT_EQ(out[first + 2 * size_t(n)], float(n - 32768) / 32768.0f) << "frame " << n;
+    ASSERT_EQ(out[first + 2 * size_t(n) + 1], out[first + 2 * size_t(n)]);
+  }
+  EXPECT_FLOAT_EQ(out[first + 2 * size_t(frames - 1)], float(frames - 1 - 32768) / 32768.0f) << "the last frame";
+  dev.Close(id);
+}
+
+// The spool cannot grow (the disk is full, here the process's file size limit): the take ends
+// by itself with FAILURE, and what was recorded up to there is kept and can be saved.
+TEST(WaveAudio, AWriteErrorEndsTheTakeAndKeepsWhatWasRecorded) {
+  tm::TempDir dir;
+  Notes notes;
+  WaveAudioDevice dev(notes.Poster(), NullInput(dir, 50.0));
+  const MCIDEVICEID id = dev.Open();
+  ASSERT_EQ(dev.SetFormat(id, WaveFormat{2, 44100, 16}), 0u);
+  rlimit saved{};
+  ::getrlimit(RLIMIT_FSIZE, &saved);
+  void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 100003;  // not a whole number of frames
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  ASSERT_EQ(dev.Record(id, MCI_NOTIFY), 0u);
+  const bool failed = notes.WaitFor(MCI_NOTIFY_FAILURE);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+  ASSERT_TRUE(failed) << "the take must end by itself";
+  EXPECT_EQ(StatusOf(dev, id, MCI_STATUS_MODE), MCI_MODE_STOP);
+  const uint32_t length = StatusOf(dev, id, MCI_STATUS_LENGTH);
+  EXPECT_EQ(length, 100000u * 1000 / (44100 * 4)) << "every whole frame written is kept";
+  std::string cause;
+  const std::string path = dir.File("kept.wav");
+  ASSERT_EQ(dev.Save(id, path, &cause), 0u) << cause;
+  const std::vector<uint8_t> w = ReadFile(path);
+  ASSERT_EQ(w.size(), 44u + 100000u);
+  // The null input's frames, in order: frame n holds n - 32768.
+  for (size_t n = 0; n < 25000; n += 101) ASSERT_EQ(int16_t(Le(w, 44 + 4 * n, 2)), int16_t(int(n) - 32768));
+  // A new take after the failure goes on from the end.
+  ASSERT_EQ(dev.Record(id, 0), 0u);
+  ASSERT_TRUE(WaitUntil([&] { return StatusOf(dev, id, MCI_STATUS_LENGTH) >= length + 200; }));
+  dev.Stop(id);
+  dev.Close(id);
+}
+
+long ResidentKb() {
+  std::ifstream in("/proc/self/status");
+  std::string key;
+  long value = 0;
+  while (in >> key) {
+    if (key == "VmRSS:") {
+      in >> value;
+      return value;
+    }
+    in.ignore(1 << 12, '\n');
+  }
+  return 0;
+}
+
+// An hour at 8 kHz, 8-bit mono on the null input's fast clock (200 times real time): the memory
+// stays flat, nothing is dropped, and the saved file is an hour to the sample.
+TEST(WaveAudio, AnHourOnTheFastClockKeepsMemoryFlatAndEverySample) {
+  tm::TempDir dir;
+  const WaveFormat f{1, 8000, 8};
+  const int64_t hour = int64_t(f.rate) * 3600;
+  WaveAudioOptions o = NullInput(dir, 200.0, hour);
+  o.ringSeconds = 60;  // at 200 times real time the writer's short naps are seconds of sound
+  Notes notes;
+  WaveAudioDevice dev(notes.Poster(), o);
+  const MCIDEVICEID id = dev.Open();
+  ASSERT_EQ(dev.SetFormat(id, f), 0u);
+  ASSERT_EQ(dev.Record(id, 0), 0u);
+  long rss[3] = {0, 0, 0};
+  const uint32_t marks[3] = {60u * 1000, 30u * 60 * 1000, 3600u * 1000};
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(WaitUntil([&] { return StatusOf(dev, id, MCI_STATUS_LENGTH) >= marks[i]; }, 120s));
+    rss[i] = ResidentKb();
+  }
+  std::this_thread::sleep_for(50ms);
+  dev.Stop(id);
+  std::cout << "resident KiB at 1, 30 and 60 minutes: " << rss[0] << " " << rss[1] << " " << rss[2] << "\n";
+  EXPECT_LT(rss[2] - rss[0], 4096) << "memory grows with the recording";
+  EXPECT_EQ(dev.DroppedBytes(id), 0);
+  EXPECT_EQ(StatusOf(dev, id, MCI_STATUS_LENGTH), 3600u * 1000);
+  std::string cause;
+  const std::string saved = dir.File("hour.wav");
+  ASSERT_EQ(dev.Save(id, saved, &cause), 0u) << cause;
+  struct stat st {};
+  ASSERT_EQ(::stat(saved.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 44 + hour);
+  dev.Close(id);
+}
+
+}  // namespace
+}  // namespace quimbo::mci
