@@ -22,6 +22,7 @@ class CPelorixApp {
     // The command line after the program name (and after Qt's own options), as bytes.
     std::vector<std::string> arguments;
     QStringList languageBundleFolders;  // where language bundles are looked for; empty: the usual folders
+    QStringList skinFolders;            // where the skin menu lists bitmaps from; empty: the usual folders
   };
 
   CPelorixApp() = default;

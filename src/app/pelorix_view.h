@@ -77,6 +77,7 @@ class CPelorixView : public QWidget, public ZoneOperations {
   // ---- Members of the shell -----------------------------------------------------------------
   QString programDir;
   QStringList languageBundleFolders;  // empty: beside the program, then the installed data folder
+  QStringList skinFolders;            // empty: the program's folder, then the installed skins folder
   ResourceModule resourceModule = ResourceModule::Program();
   std::unique_ptr<CMediaPlayer2> mediaPlayer;
   QWidget* mediaPlayerWindow = nullptr;  // the picture window at (11, 10)-(141, 121)
@@ -132,7 +133,8 @@ class CPelorixView : public QWidget, public ZoneOperations {
                               timeDisplay.displayRefresh};
   RecorderPanel recorderPanel;
   Effects effects;
-  SkinMenu skinMenu;
+  SkinMenu skinMenu{{this, [this] { return skinFolders.isEmpty() ? SkinFolders(programDir) : skinFolders; },
+                     &resourceModule, [this] { InvalidateFace(); }, [this](uint32_t word) { OnCommand(word); }}};
 
   // The values the command cases see, prepared before every selection.
   QString skinSearchPattern;

@@ -1,9 +1,114 @@
 #include "face/skin_menu.h"
 
+#include <QActionGroup>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QPointer>
+#include <QWidget>
+
+#include <algorithm>
+
+#include "face/layout.h"
+#include "face/skin_atlas.h"
+
+#ifndef QUIMBO_DATA_DIR_FROM_BIN
+#define QUIMBO_DATA_DIR_FROM_BIN "../share/quimbo"
+#endif
+
 namespace quimbo {
 
-void SkinMenu::ShowSkinMenu() {}
-void SkinMenu::SelectBaseSkin() {}
-void SkinMenu::SelectSkinFile(int) {}
+namespace {
+constexpr QPoint kMenuAnchor(210, 20);
+}  // namespace
+
+QStringList SkinFolders(const QString& programDir) {
+  return {programDir,
+          QDir::cleanPath(programDir + QStringLiteral("/") + QStringLiteral(QUIMBO_DATA_DIR_FROM_BIN) + QStringLiteral("/skins"))};
+}
+
+std::vector<SkinFileEntry> ListSkinFiles(const QStringList& folders) {
+  struct Found {
+    QString name;
+    int folder;
+    QString path;
+  };
+  std::vector<Found> found;
+  for (int f = 0; f < folders.size(); ++f) {
+    if (folders[f].isEmpty()) continue;
+    const QDir dir(folders[f]);
+    // Letter case of the extension does not matter, as on the platform the skins come from.
+    for (const QFileInfo& info : dir.entryInfoList({QStringLiteral("*.bmp")}, QDir::Files, QDir::Name)) {
+      found.push_back({info.fileName(), f, dir.filePath(info.fileName())});
+    }
+  }
+  std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+    const int byName = QString::compare(a.name, b.name, Qt::CaseSensitive);
+    return byName != 0 ? byName < 0 : a.folder < b.folder;
+  });
+  std::vector<SkinFileEntry> files;
+  for (const Found& f : found) {
+    if (int(files.size()) == kMaxSkinFiles) break;
+    files.push_back({f.path, f.name.left(f.name.size() - 4)});
+  }
+  return files;
+}
+
+std::vector<SkinMenuItem> BuildSkinMenu(const ResourceModule& module, const std::vector<SkinFileEntry>& files,
+                                        const QString& skinFile) {
+  std::optional<std::vector<MenuItem>> own = module.Menu(kMenuSkin);
+  if (!own) own = ResourceModule::Program().Menu(kMenuSkin);
+  std::vector<SkinMenuItem> items;
+  for (const MenuItem& m : own.value_or(std::vector<MenuItem>{})) items.push_back({uint32_t(m.command), m.text, m.separator, false});
+  const size_t fixed = items.size();
+  int marked = -1;
+  for (size_t i = 0; i < files.size(); ++i) {
+    items.push_back({ID_SKIN_FILE_FIRST + uint32_t(i), files[i].title, false, false});
+    if (marked < 0 && !skinFile.isEmpty() && files[i].path == skinFile) marked = int(fixed + i);
+  }
+  if (skinFile.isEmpty()) {
+    if (!items.empty()) items[0].checked = true;
+  } else if (marked >= 0) {
+    items[size_t(marked)].checked = true;
+  }
+  return items;
+}
+
+void SkinMenu::ShowSkinMenu() {
+  if (!host_.view || !host_.folders || !host_.resourceModule) return;
+  const std::vector<SkinMenuItem> items = BuildSkinMenu(*host_.resourceModule, ListSkinFiles(host_.folders()), skinFile);
+  QMenu menu(host_.view);
+  menu.setObjectName(QStringLiteral("skinMenu"));
+  auto* group = new QActionGroup(&menu);
+  group->setExclusive(true);
+  for (const SkinMenuItem& item : items) {
+    if (item.separator) {
+      menu.addSeparator();
+      continue;
+    }
+    QAction* action = menu.addAction(item.text);
+    action->setData(item.command);
+    action->setCheckable(true);
+    action->setChecked(item.checked);
+    group->addAction(action);
+  }
+  // exec runs a loop of its own: the view may be gone when it returns.
+  QPointer<QWidget> view = host_.view;
+  QAction* chosen = menu.exec(host_.view->mapToGlobal(kMenuAnchor));
+  if (chosen && view && host_.command) host_.command(chosen->data().toUInt());
+}
+
+void SkinMenu::SelectBaseSkin() {
+  skinFile.clear();
+  if (host_.invalidateFace) host_.invalidateFace();
+}
+
+void SkinMenu::SelectSkinFile(int n) {
+  if (!host_.folders || n < 0) return;
+  const std::vector<SkinFileEntry> files = ListSkinFiles(host_.folders());
+  if (n >= int(files.size())) return;
+  skinFile = files[size_t(n)].path;
+  if (host_.invalidateFace) host_.invalidateFace();
+}
 
 }  // namespace quimbo

@@ -1,15 +1,70 @@
-// The skin menu: the menu of skin files in the program's folder and the skin commands it sends.
-// Owned by the view, which runs these from its command table. UI thread only.
+// The skin menu: the built-in skin and the .bmp files of the program's folder (and, for an
+// installed program, of its installed skins folder) as a popup menu, and the skin commands it
+// sends. The list is made anew for every menu and every command, in one stable order (by file
+// name, then folder), so the menu and the command agree. Owned by the view, which runs these from
+// its command table. UI thread only.
 #pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/resources/resource_module.h"
+
+class QWidget;
 
 namespace quimbo {
 
+constexpr int kMaxSkinFiles = 1000;  // commands 64000 to 64999
+
+struct SkinFileEntry {
+  QString path;   // folder, '/', file name
+  QString title;  // the file name without ".bmp"
+};
+
+// The folders searched: the program's own, then its installed skins folder.
+QStringList SkinFolders(const QString& programDir);
+
+// The .bmp files (any letter case) directly in the folders, by file name then folder; the first
+// kMaxSkinFiles.
+std::vector<SkinFileEntry> ListSkinFiles(const QStringList& folders);
+
+struct SkinMenuItem {
+  uint32_t command = 0;  // 0 for a separator
+  QString text;
+  bool separator = false;
+  bool checked = false;  // the radio bullet
+};
+
+// Menu 145's first popup from module (the program's own where the module has none), then one item
+// per file. The bullet: on "Base Skin" (position 0) when skinFile is empty, on the file whose path
+// equals skinFile byte for byte otherwise, on nothing when no listed path equals it.
+std::vector<SkinMenuItem> BuildSkinMenu(const ResourceModule& module, const std::vector<SkinFileEntry>& files,
+                                        const QString& skinFile);
+
 class SkinMenu {
  public:
-  // Command cases: the menu, the base skin, skin file n of the menu.
+  struct Host {
+    QWidget* view = nullptr;                // owns the popup; the anchor is in its coordinates
+    std::function<QStringList()> folders;   // where the skin files are listed from
+    const ResourceModule* resourceModule = nullptr;
+    std::function<void()> invalidateFace;   // the face paint that shows a new skin at once
+    std::function<void(uint32_t)> command;  // a chosen item's command, after the menu closed
+  };
+
+  SkinMenu() = default;
+  explicit SkinMenu(Host host) : host_(std::move(host)) {}
+
+  // Command cases: the menu, the base skin, skin file n of the list.
   void ShowSkinMenu();
   void SelectBaseSkin();
   void SelectSkinFile(int n);
+
+ private:
+  Host host_;
 };
 
 }  // namespace quimbo

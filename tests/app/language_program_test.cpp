@@ -11,6 +11,7 @@
 
 #include "app/pelorix_app.h"
 #include "face/face_button.h"
+#include "face/skin_menu.h"
 #include "face/tooltip.h"
 
 namespace quimbo {
@@ -61,6 +62,7 @@ TEST_F(LanguageProgram, GermanBundleGivesTheGermanFaceAndTooltips) {
   EXPECT_EQ(Face(), german.convertToFormat(QImage::Format_RGB32).copy(0, 0, kFaceWidth, kFaceHeight));
   EXPECT_NE(Face(), ResourceModule::Program().Bitmap(kBitmapAtlas).convertToFormat(QImage::Format_RGB32).copy(0, 0, kFaceWidth, kFaceHeight))
       << "the German atlas has words of its own";
+  EXPECT_EQ(BuildSkinMenu(module, {}, QString()).front().text, "Standard-Skin") << "the skin menu of the bundle";
   EXPECT_EQ(app.Frame()->windowTitle(), "Quimbo") << "the title is always the program's own";
 }
 
