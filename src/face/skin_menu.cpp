@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
-#include <QPointer>
 #include <QWidget>
 
 #include <algorithm>
@@ -77,25 +76,30 @@ std::vector<SkinMenuItem> BuildSkinMenu(const ResourceModule& module, const std:
 void SkinMenu::ShowSkinMenu() {
   if (!host_.view || !host_.folders || !host_.resourceModule) return;
   const std::vector<SkinMenuItem> items = BuildSkinMenu(*host_.resourceModule, ListSkinFiles(host_.folders()), skinFile);
-  QMenu menu(host_.view);
-  menu.setObjectName(QStringLiteral("skinMenu"));
-  auto* group = new QActionGroup(&menu);
+  // The popup runs in the program's own event loop; it is destroyed when it closes. A chosen
+  // item reaches the view as its command once the menu has closed.
+  auto* menu = new QMenu(host_.view);
+  menu->setObjectName(QStringLiteral("skinMenu"));
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  auto* group = new QActionGroup(menu);
   group->setExclusive(true);
   for (const SkinMenuItem& item : items) {
     if (item.separator) {
-      menu.addSeparator();
+      menu->addSeparator();
       continue;
     }
-    QAction* action = menu.addAction(item.text);
+    QAction* action = menu->addAction(item.text);
     action->setData(item.command);
     action->setCheckable(true);
     action->setChecked(item.checked);
     group->addAction(action);
   }
-  // exec runs a loop of its own: the view may be gone when it returns.
-  QPointer<QWidget> view = host_.view;
-  QAction* chosen = menu.exec(host_.view->mapToGlobal(kMenuAnchor));
-  if (chosen && view && host_.command) host_.command(chosen->data().toUInt());
+  QObject::connect(menu, &QMenu::triggered, host_.view, [send = host_.command, view = host_.view](QAction* action) {
+    if (!send) return;
+    const uint32_t word = action->data().toUInt();
+    QMetaObject::invokeMethod(view, [send, word] { send(word); }, Qt::QueuedConnection);
+  });
+  menu->popup(host_.view->mapToGlobal(kMenuAnchor));
 }
 
 void SkinMenu::SelectBaseSkin() {

@@ -52,13 +52,14 @@ class SkinMenu {
     std::function<QStringList()> folders;   // where the skin files are listed from
     const ResourceModule* resourceModule = nullptr;
     std::function<void()> invalidateFace;   // the face paint that shows a new skin at once
-    std::function<void(uint32_t)> command;  // a chosen item's command, after the menu closed
+    std::function<void(uint32_t)> command;  // a chosen item's command, posted as the menu closes
   };
 
   SkinMenu() = default;
   explicit SkinMenu(Host host) : host_(std::move(host)) {}
 
-  // Command cases: the menu, the base skin, skin file n of the list.
+  // Command cases: the menu (opened and left to the event loop), the base skin, skin file n of
+  // the list.
   void ShowSkinMenu();
   void SelectBaseSkin();
   void SelectSkinFile(int n);

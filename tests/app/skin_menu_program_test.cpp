@@ -7,7 +7,7 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -44,29 +44,31 @@ class SkinMenuProgram : public ::testing::Test {
   // Presses Change skin, reads the popup and picks the item with text `choose` (or closes it).
   SeenMenu OpenMenu(const QString& choose) {
     SeenMenu seen;
-    QTimer::singleShot(50, [&] {
-      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-      if (!menu) menu = app.View()->findChild<QMenu*>(QStringLiteral("skinMenu"));
-      if (!menu) {
-        ADD_FAILURE() << "no popup menu";
-        return;
-      }
-      seen.at = menu->pos();
-      const QList<QAction*> actions = menu->actions();
-      for (int i = 0; i < actions.size(); ++i) {
-        seen.texts << (actions[i]->isSeparator() ? QStringLiteral("-") : actions[i]->text());
-        if (actions[i]->isChecked()) seen.checked = i;
-      }
-      for (QAction* a : actions) {
-        if (!choose.isEmpty() && !a->isSeparator() && a->text() == choose) {
-          menu->setActiveAction(a);
-          QTest::keyClick(menu, Qt::Key_Return);
-          return;
-        }
-      }
-      menu->close();
-    });
     app.View()->OnCommand(ID_BTN_SKIN);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) {
+      ADD_FAILURE() << "no popup menu";
+      return seen;
+    }
+    QPointer<QMenu> open = menu;
+    seen.at = menu->pos();
+    const QList<QAction*> actions = menu->actions();
+    for (int i = 0; i < actions.size(); ++i) {
+      seen.texts << (actions[i]->isSeparator() ? QStringLiteral("-") : actions[i]->text());
+      if (actions[i]->isChecked()) seen.checked = i;
+    }
+    QAction* pick = nullptr;
+    for (QAction* a : actions)
+      if (!choose.isEmpty() && !a->isSeparator() && a->text() == choose) pick = a;
+    if (pick) {
+      menu->setActiveAction(pick);
+      QTest::keyClick(menu, Qt::Key_Return);
+    } else {
+      menu->close();
+    }
+    QApplication::processEvents();  // the posted command
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(open.isNull()) << "the menu is gone once it closed";
     return seen;
   }
   QImage Face() const { return app.View()->WindowSurface().Image().copy(0, 0, kFaceWidth, kFaceHeight); }
