@@ -15,7 +15,7 @@ namespace {
 const Labels& GermanLabels() {
   static const Labels l{
       "de",  "MIN",   "SEK",    "STIMME", "TON",   "RAUM",  "LAUT",  "TON",  "AUFNAHME", "KLANGSTATION",
-      "WDH", "STUMM", "STIMME", "RAUM",   "START", "PAUSE", "STOPP", "ZUR",  "RÜCK",     "VOR",  "WEITER",
+      "WDH", "STUMM", "STIMME", "RAUM",   "START", "PAUSE", "STOPP", "ZUR",  "RÜCK",     "VOR",  "WEIT",
       "1",   "ALLE",  "ZUF",    "STUMM",  "EIN",   "AUS", {"Normal", "Halle", "Kneipe", "Stadion"},
   };
   return l;
