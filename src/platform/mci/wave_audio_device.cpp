@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -87,6 +88,28 @@ void Put16(uint8_t* p, uint32_t v) {
 void Put32(uint8_t* p, uint32_t v) {
   Put16(p, v & 0xFFFF);
   Put16(p + 2, v >> 16);
+}
+
+// The wave-in line's level applied to captured PCM: `p` itself at full level, else a scaled
+// copy in `scratch` (sized for the longest block an input gives; a longer one is kept as is).
+const uint8_t* ScaleToLevel(const uint8_t* p, size_t n, const WaveFormat& f, const card::LineGain& level,
+                            std::vector<uint8_t>& scratch) noexcept {
+  const float gl = level.LeftNow(), gr = level.RightNow();
+  if ((gl == 1.0f && gr == 1.0f) || n > scratch.size()) return p;
+  const size_t sample = static_cast<size_t>(f.bits / 8);
+  for (size_t i = 0, k = 0; i + sample <= n; i += sample, ++k) {
+    const float g = (f.channels == 2 && (k & 1)) ? gr : gl;
+    if (sample == 1) {
+      const float v = (static_cast<float>(p[i]) - 128.0f) * g;
+      scratch[i] = static_cast<uint8_t>(std::clamp(std::lround(v) + 128, 0L, 255L));
+    } else {
+      const auto s = static_cast<int16_t>(p[i] | p[i + 1] << 8);
+      const auto v = static_cast<int16_t>(std::clamp(std::lround(s * g), -32768L, 32767L));
+      scratch[i] = static_cast<uint8_t>(v & 0xFF);
+      scratch[i + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
+    }
+  }
+  return scratch.data();
 }
 
 std::string SpoolFolder(const std::string& asked) {
@@ -233,12 +256,16 @@ MCIERROR WaveAudioDevice::Record(MCIDEVICEID id, uint32_t flags) {
   r->mode.store(MCI_MODE_RECORD);
   r->writer = std::thread([this, r] { Writer(r); });
   bool started = false;
+  if (!options_.card) options_.card = card::SoundCard::Shared();
   {
     std::lock_guard<std::mutex> lock(r->captureMu);
     r->capture = options_.makeCapture();
     ByteRing* ring = r->ring.get();
-    started = r->capture && r->capture->Start(r->format, [ring](const uint8_t* p, int n) {
-      ring->Push(p, static_cast<size_t>(n));
+    const card::LineGain* level = &options_.card->LineControl(card::Line::kWaveIn);
+    const WaveFormat f = r->format;
+    auto scratch = std::make_shared<std::vector<uint8_t>>(65536);
+    started = r->capture && r->capture->Start(f, [ring, level, f, scratch](const uint8_t* p, int n) {
+      ring->Push(ScaleToLevel(p, static_cast<size_t>(n), f, *level, *scratch), static_cast<size_t>(n));
     });
   }
   if (!started) {

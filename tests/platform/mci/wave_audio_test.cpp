@@ -21,6 +21,7 @@
 
 #include "platform/card/null_backend.h"
 #include "platform/card/sound_card.h"
+#include "platform/media/media_engine.h"
 #include "test_media.h"
 
 namespace quimbo::mci {
@@ -119,6 +120,7 @@ TEST_P(WaveRecordFromDisk, TwoTakesSaveAsOneFileInOrderWithTheFormatInItsHeader)
   Notes notes;
   WaveAudioOptions o;
   o.spoolFolder = dir.Path();
+  o.card = std::make_shared<card::SoundCard>(std::make_unique<card::NullBackend>());
   WaveAudioDevice dev(notes.Poster(), o);
   const MCIDEVICEID id = dev.Open();
   ASSERT_NE(id, 0u);
@@ -181,7 +183,7 @@ WaveAudioOptions NullInput(const tm::TempDir& dir, double speed, int64_t limitFr
                            std::shared_ptr<card::SoundCard> card = nullptr) {
   WaveAudioOptions o;
   o.spoolFolder = dir.Path();
-  o.card = std::move(card);
+  o.card = card ? std::move(card) : std::make_shared<card::SoundCard>(std::make_unique<card::NullBackend>());
   o.makeCapture = [=] { return std::make_unique<NullCapture>(speed, 1024, limitFrames); };
   return o;
 }
@@ -314,6 +316,104 @@ TEST(WaveAudio, AWriteErrorEndsTheTakeAndKeepsWhatWasRecorded) {
   ASSERT_EQ(dev.Record(id, 0), 0u);
   ASSERT_TRUE(WaitUntil([&] { return StatusOf(dev, id, MCI_STATUS_LENGTH) >= length + 200; }));
   dev.Stop(id);
+  dev.Close(id);
+}
+
+// The card's wave-in line is the recording level: its gain scales each side, its mute silences.
+struct LevelCase {
+  const char* name;
+  float left, right;
+  bool mute;
+};
+void PrintTo(const LevelCase& c, std::ostream* os) { *os << c.name; }
+class WaveInLevel : public ::testing::TestWithParam<LevelCase> {};
+
+TEST_P(WaveInLevel, ScalesWhatIsRecorded) {
+  const LevelCase& k = GetParam();
+  tm::TempDir dir;
+  auto card = std::make_shared<card::SoundCard>(std::make_unique<card::NullBackend>());
+  card->LineControl(card::Line::kWaveIn).Set(k.left, k.right);
+  card->LineControl(card::Line::kWaveIn).mute.store(k.mute);
+  Notes notes;
+  WaveAudioDevice dev(notes.Poster(), NullInput(dir, 50.0, 8192, card));
+  const MCIDEVICEID id = dev.Open();
+  ASSERT_EQ(dev.Record(id, 0), 0u);
+  ASSERT_TRUE(WaitUntil([&] { return StatusOf(dev, id, MCI_STATUS_LENGTH) >= 8192 * 1000 / 44100; }));
+  dev.Stop(id);
+  std::string cause;
+  ASSERT_EQ(dev.Save(id, dir.File("level.wav"), &cause), 0u) << cause;
+  const std::vector<uint8_t> w = ReadFile(dir.File("level.wav"));
+  ASSERT_EQ(w.size(), 44u + 4 * 8192);
+  for (size_t n = 0; n < 8192; n += 37) {
+    const float v = float(int(n) - 32768);
+    const float l = k.mute ? 0.0f : v * k.left, r = k.mute ? 0.0f : v * k.right;
+    ASSERT_NEAR(int16_t(Le(w, 44 + 4 * n, 2)), l, 0.5f) << "frame " << n;
+    ASSERT_NEAR(int16_t(Le(w, 46 + 4 * n, 2)), r, 0.5f) << "frame " << n;
+  }
+  dev.Close(id);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WaveInLevel,
+                         ::testing::Values(LevelCase{"full", 1.0f, 1.0f, false}, LevelCase{"sides", 0.5f, 0.25f, false},
+                                           LevelCase{"muted", 1.0f, 1.0f, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Frames of a saved 16-bit recording of the null input that do not follow their predecessor.
+int Breaks(const std::vector<uint8_t>& w, int channels) {
+  int breaks = 0;
+  const size_t frames = (w.size() - 44) / (2 * channels);
+  for (size_t i = 1; i < frames; ++i) {
+    const auto a = uint16_t(Le(w, 44 + (i - 1) * 2 * channels, 2)), b = uint16_t(Le(w, 44 + i * 2 * channels, 2));
+    breaks += uint16_t(a + 1) != b;
+  }
+  return breaks;
+}
+
+// Capture runs while the media player plays through the same card: the file is heard whole and
+// the take is whole, in real time; and a UI thread that stalls for two seconds meanwhile (here
+// it sleeps through the play) drops nothing.
+TEST(WaveAudio, RecordsWhileAFilePlaysAndBothAreWhole) {
+  tm::TempDir dir;
+  card::NullBackend::Config c;
+  c.capture = true;
+  c.latencyFrames = 0;
+  auto backend = std::make_unique<card::NullBackend>(c);
+  card::NullBackend* b = backend.get();
+  auto card = std::make_shared<card::SoundCard>(std::move(backend));
+  const std::string path = dir.File("ramp.wav");
+  const tm::Audio ramp = tm::Ramp(0, 0.9, 2.0, card->Rate(), 2);
+  tm::WriteAudio(path, ramp, tm::AudioFormat::kWavFloat);
+  Notes notes;
+  WaveAudioDevice dev(notes.Poster(), NullInput(dir, 1.0, 0, card));
+  const MCIDEVICEID id = dev.Open();
+  ASSERT_EQ(dev.Record(id, 0), 0u);
+  std::atomic<bool> ended{false};
+  {
+    media::MediaEngine engine(
+        [&](const media::EngineEvent& e) {
+          if (e.kind == media::EngineEvent::Kind::kEndOfStream) ended.store(true);
+        },
+        card);
+    ASSERT_TRUE(engine.Open(path));
+    std::this_thread::sleep_for(2s);  // the stall: nobody looks at the device
+    ASSERT_TRUE(WaitUntil([&] { return ended.load(); }));
+  }
+  ASSERT_EQ(dev.Stop(id), 0u);
+  EXPECT_EQ(dev.DroppedBytes(id), 0);
+  EXPECT_GE(StatusOf(dev, id, MCI_STATUS_LENGTH), 2000u);
+  std::string cause;
+  ASSERT_EQ(dev.Save(id, dir.File("take.wav"), &cause), 0u) << cause;
+  const std::vector<uint8_t> w = ReadFile(dir.File("take.wav"));
+  EXPECT_EQ(Breaks(w, 2), 0) << "the take lost or repeated frames";
+  // The file, heard whole: its samples after the first (0) in order, nothing else.
+  const std::vector<float> out = b->Captured();
+  std::vector<float> heard;
+  for (size_t i = 0; i < out.size(); i += 2) {
+    if (out[i] != 0.0f) heard.push_back(out[i]);
+  }
+  const std::vector<float> left = ramp.Channel(0);
+  ASSERT_EQ(heard.size(), left.size() - 1);
+  EXPECT_LT(tm::MaxAbsDiff(heard, 0, left, 1, heard.size()), 1e-6);
   dev.Close(id);
 }
 
