@@ -47,6 +47,7 @@ CPelorixView::CPelorixView(CMainFrame* owner, CallLog log)
   setGeometry(kFaceOffset, kFaceOffset, kViewWidth, kViewHeight);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMouseTracking(true);  // drags go on with no button held, until a release over the view
+  setAcceptDrops(true);
   BindCommands();
 }
 

@@ -166,6 +166,9 @@ class CPelorixView : public QWidget, public ZoneOperations {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  // Files and folders dropped from a file manager join the playlist.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void Trace(std::string_view name) const {

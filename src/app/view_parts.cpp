@@ -4,6 +4,12 @@
 // object. Keep each Trace line: the start-up, tear-down, timer and dispatch tests read the order.
 #include "app/pelorix_view.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QUrl>
+
 #include "app/language.h"
 #include "app/main_frame.h"
 #include "playback/command_line_files.h"
@@ -77,6 +83,18 @@ void CPelorixView::OpenCommandLineFiles(const std::vector<std::string>& files) {
   if (files.empty()) return;
   auto measure = [this](const std::string& path) { return MeasureWithProbe(path); };
   if (AppendCommandLineFiles(files, measure, playlist, stderr) > 0) transport.Play();
+}
+void CPelorixView::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+void CPelorixView::dropEvent(QDropEvent* event) {
+  std::vector<std::string> paths;
+  for (const QUrl& url : event->mimeData()->urls()) {
+    if (url.isLocalFile()) paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+  }
+  if (paths.empty()) return;
+  event->acceptProposedAction();
+  playlistPanel.commands.AddDropped(paths);
 }
 void CPelorixView::OnMciNotify(uint32_t code, uint32_t deviceId) { transport.OnCdNotify(code, deviceId); }
 void CPelorixView::OnPlayStateChange(int32_t oldState, int32_t newState) {

@@ -1,6 +1,11 @@
 // Threading: UI thread only (see playlist_commands.h).
 #include "playlist/playlist_commands.h"
 
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+
 #include "playback/cd_audio.h"
 #include "playback/transport.h"
 #include "playlist/pla_file.h"
@@ -70,20 +75,51 @@ void PlaylistCommands::RemoveFromPlaylist() { c_.playlist.RemoveSelectedItem(); 
 void PlaylistCommands::ClearPlaylist() { c_.playlist.ClearList(); }
 
 void PlaylistCommands::LoadPlaylistFile() {
-  const std::optional<std::string> chosen = dialogs_.LoadPlaylistFile();
-  if (!chosen) return;
+  if (const std::optional<std::string> chosen = dialogs_.LoadPlaylistFile()) LoadPlaylistFrom(*chosen);
+}
+
+void PlaylistCommands::LoadPlaylistFrom(const std::string& path) {
   Playlist& list = c_.playlist;
   list.ClearItems();
   list.ResetIndices();
   std::string bytes;
-  const int error = ReadWholeFile(*chosen, bytes);
+  const int error = ReadWholeFile(path, bytes);
   // What was read before a failure stays loaded.
-  for (const std::string& path : ParsePlaylistEntries(bytes)) {
-    if (path.empty()) continue;
-    const double duration = MeasureDuration(path);
-    if (duration > 0.0) list.AppendItem({path, duration});
+  for (const std::string& entry : ParsePlaylistEntries(bytes)) {
+    if (entry.empty()) continue;
+    const double duration = MeasureDuration(entry);
+    if (duration > 0.0) list.AppendItem({entry, duration});
   }
-  if (error != 0) dialogs_.FileError(*chosen, error, false);
+  if (error != 0) dialogs_.FileError(path, error, false);
+}
+
+void PlaylistCommands::AddDropped(const std::vector<std::string>& paths) {
+  namespace fs = std::filesystem;
+  for (const std::string& path : paths) {
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) {
+      std::vector<std::string> files;
+      for (const fs::directory_entry& entry : fs::directory_iterator(path, ec)) {
+        if (entry.is_regular_file(ec)) files.push_back(entry.path().string());
+      }
+      std::sort(files.begin(), files.end());
+      for (const std::string& file : files) {
+        const double duration = MeasureDuration(file);
+        if (duration > 0.0) c_.playlist.AppendItem({file, duration});
+      }
+      continue;
+    }
+    const fs::path p(path);
+    std::string extension = p.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+    if (extension == ".pla") {
+      LoadPlaylistFrom(path);
+      continue;
+    }
+    const double duration = MeasureDuration(path);
+    if (duration > 0.0) c_.playlist.AppendItem({path, duration});
+  }
 }
 
 void PlaylistCommands::SavePlaylistFile() {

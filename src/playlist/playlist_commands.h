@@ -44,6 +44,12 @@ class PlaylistCommands {
   void LoadPlaylistFile();
   void SavePlaylistFile();
 
+  // Files and folders dropped on the face: files join as Add adds them, a folder adds its files
+  // (sorted by name, not its subfolders), and a dropped .pla file is loaded instead.
+  void AddDropped(const std::vector<std::string>& paths);
+  // Load without the dialog: the list is emptied, then filled from the file.
+  void LoadPlaylistFrom(const std::string& path);
+
   // A CD track's MSF length from the player's CD device (opened for it, and closed again unless
   // a CD track is the current source), a media file's seconds from the probe; 0 when neither
   // knows a length.

@@ -243,3 +243,24 @@ TEST(PlaylistCommands, MeasuringATrackOpensTheDeviceAndClosesItUnlessACdTrackIsC
 
 }  // namespace
 }  // namespace quimbo
+
+namespace quimbo {
+namespace {
+
+TEST_F(LoadSave, DroppedFilesFoldersAndPlaylists) {
+  CommandRig rig;
+  namespace fs = std::filesystem;
+  fs::create_directories(dir / "album" / "inner");
+  for (const char* name : {"b.mp3", "a.mp3", "cover.jpg", "inner/deep.mp3"}) File(std::string("album/") + name, "x");
+  const std::string album = (dir / "album").string();
+  rig.Files({{album + "/a.mp3", 1}, {album + "/b.mp3", 2}, {album + "/inner/deep.mp3", 3}, {"/m/single.ogg", 4}});
+  rig.commands.AddDropped({"/m/single.ogg", album});
+  EXPECT_EQ(rig.Paths(), (std::vector<std::string>{"/m/single.ogg", album + "/a.mp3", album + "/b.mp3"}));
+  // A dropped playlist replaces the list, as Load does.
+  const std::string pla = File("LIST.PLA", album + "/b.mp3" + std::string(1, '\0'));
+  rig.commands.AddDropped({pla});
+  EXPECT_EQ(rig.Paths(), (std::vector<std::string>{album + "/b.mp3"}));
+}
+
+}  // namespace
+}  // namespace quimbo
