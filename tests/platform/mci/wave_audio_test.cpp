@@ -271,10 +271,17 @@ TEST(WaveAudio, PlaySoundsTheRecordingAtTheCardsOutputFromItsStart) {
   EXPECT_EQ(StatusOf(dev, id, MCI_STATUS_MODE), MCI_MODE_STOP);
   EXPECT_EQ(StatusOf(dev, id, MCI_STATUS_POSITION), 500u);
   // The output holds the recording: frame n is (n - 32768) / 32768 on both sides, in order.
-  const std::vector<float> out = b->Captured();
+  // The end is told from inside the block that drains the voice, before the backend has kept
+  // that block: wait for it to be kept.
+  std::vector<float> out;
   size_t first = 0;
-  while (first < out.size() && out[first] == 0.0f) first += 2;
-  ASSERT_LE(first + 2 * size_t(frames), out.size());
+  const auto holdsAll = [&] {
+    out = b->Captured();
+    first = 0;
+    while (first < out.size() && out[first] == 0.0f) first += 2;
+    return first + 2 * size_t(frames) <= out.size();
+  };
+  ASSERT_TRUE(WaitUntil(holdsAll)) << out.size() << " samples kept, sound from " << first;
   for (int n = 0; n < frames; n += 997) {
     ASSERT_FLOAT_EQ(out[first + 2 * size_t(n)], float(n - 32768) / 32768.0f) << "frame " << n;
     ASSERT_EQ(out[first + 2 * size_t(n) + 1], out[first + 2 * size_t(n)]);
