@@ -1,0 +1,84 @@
+// Key shift: the pitch moves by -4 to +4 semitones while the tempo stays, through SoundTouch.
+// At 0 the stage is out of the path (the block is left untouched, no latency).
+//
+// SoundTouch allocates when its pitch changes, so the stage makes one SoundTouch per step at
+// Configure, each with its pitch fixed, and switches between them: the new one is fed from the
+// moment of the change, and once it has its first output the stage crossfades to it. Every
+// instance runs with the same fixed delay (LatencyFrames), measured at Configure, so the output
+// keeps its place in time across a change; the card subtracts that delay from the position heard.
+//
+// Threading: SetSemitones from any thread (an atomic); Configure/Flush while nothing renders;
+// Process and LatencyFrames on the rendering thread (LatencyFrames also from any thread: an
+// atomic). Process never locks or allocates: every buffer is sized at Configure, and input is fed
+// in pieces small enough for those sizes.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "platform/card/dsp_chain.h"
+#include "platform/card/dsp_parts.h"
+
+namespace soundtouch {
+class SoundTouch;
+}
+
+namespace quimbo::card {
+
+class KeyStage final : public DspStage {
+ public:
+  static constexpr int kMinStep = -4;
+  static constexpr int kMaxStep = 4;
+
+  KeyStage();
+  ~KeyStage() override;
+
+  void SetSemitones(int steps) { target_.store(steps, std::memory_order_relaxed); }
+  int Semitones() const { return target_.load(std::memory_order_relaxed); }
+
+  void Configure(int rate, int channels) override;
+  void Process(float* interleaved, int frames) noexcept override;
+  void Flush() override;
+  // The delay of the shifted sound while a shift is heard; 0 at step 0.
+  int64_t LatencyFrames() const override { return latency_.load(std::memory_order_relaxed); }
+  // The delay every shifted step runs with, whether heard or not.
+  int ShiftDelayFrames() const { return delay_; }
+
+ private:
+  static constexpr int kSteps = kMaxStep - kMinStep + 1;
+  static constexpr int kPiece = 256;  // frames fed to SoundTouch at a time
+
+  // One pitch step: its SoundTouch and the ring its output waits in until it is due.
+  struct Shifter {
+    std::unique_ptr<soundtouch::SoundTouch> touch;
+    std::vector<float> ring;  // interleaved, capacity ringFrames
+    int64_t written = 0, read = 0;
+    int64_t fed = 0;  // frames fed since the last Restart
+  };
+
+  void Restart(Shifter& s);
+  // Feeds `frames` frames of `in` and puts the shifted sound due for them into `out` (silence
+  // while it is not yet due).
+  void Run(Shifter& s, const float* in, float* out, int frames) noexcept;
+  // All the sound a fed piece brings out is due from here on.
+  bool Due(const Shifter& s) const { return s.fed >= delay_; }
+  Shifter* At(int step) { return step == 0 ? nullptr : &shifters_[step - kMinStep]; }
+
+  std::atomic<int> target_{0};          // written by any thread, read by Process
+  std::atomic<int64_t> latency_{0};     // written by Process, read by any thread
+
+  // Rendering thread (and Configure/Flush) only.
+  int rate_ = 48000;
+  int channels_ = 2;
+  int delay_ = 0;
+  int ringFrames_ = 0;
+  std::array<Shifter, kSteps> shifters_;
+  int current_ = 0;  // the step heard
+  int next_ = 0;     // the step being faded in; == current_ when none
+  Glide fade_;       // 0 current .. 1 next
+  std::vector<float> scratchA_, scratchB_, staging_;
+};
+
+}  // namespace quimbo::card
