@@ -36,14 +36,14 @@ void KeyStage::Configure(int rate, int channels) {
     s.touch->setSetting(SETTING_USE_QUICKSEEK, 1);
     s.touch->clear();
     int64_t fed = 0, produced = 0;
-    for (int64_t i = 0; i < rate; i += kCalibrateStep) {
+    for (int64_t i = 0; i < rate / 2; i += kCalibrateStep) {
       s.touch->putSamples(silence.data(), kCalibrateStep);
       fed += kCalibrateStep;
       while (unsigned n = s.touch->receiveSamples(staging_.data(), kStagingFrames)) produced += n;
       worst = static_cast<int>(std::max<int64_t>(worst, fed - produced));
     }
     // Once more in whole pieces, so every internal buffer has grown to what Process will need.
-    for (int i = 0; i < 4 * rate / kPiece; ++i) {
+    for (int i = 0; i < rate / kPiece; ++i) {
       s.touch->putSamples(silence.data(), kPiece);
       while (s.touch->receiveSamples(staging_.data(), kStagingFrames) != 0) {
       }

@@ -15,9 +15,10 @@
 namespace quimbo::card {
 
 SoundCard::SoundCard(std::unique_ptr<OutputBackend> backend, CardOptions options)
-    : backend_(std::move(backend)), options_(options) {
+    : backend_(std::move(backend)), options_(options), controls_(options.controls ? options.controls : &ownControls_) {
   rate_ = backend_->PreferredRate();
   unpaced_ = backend_->Unpaced();
+  effects_.Install(dsp_);
   dsp_.Configure(rate_, kChannels);
   for (auto& v : voices_) v = std::make_unique<WaveOutVoice>(options_.voiceCapacityFrames);
   for (auto& u : inUse_) u.store(false);
@@ -52,7 +53,9 @@ std::shared_ptr<SoundCard> SoundCard::Shared() {
     } else {
       backend = std::make_unique<SdlBackend>();
     }
-    card = std::make_shared<SoundCard>(std::move(backend));
+    CardOptions options;
+    options.controls = &CardControls::Shared();
+    card = std::make_shared<SoundCard>(std::move(backend), options);
   }
   return card;
 }
@@ -118,6 +121,7 @@ void SoundCard::Render(float* out, int frames, int64_t latencyFrames) noexcept {
     done += n;
   }
   if (sound > 0) soundFrames_.fetch_add(sound, std::memory_order_relaxed);
+  effects_.Follow(*controls_);
   dsp_.Process(out, frames);
 }
 

@@ -26,6 +26,8 @@
 #include <vector>
 
 #include "platform/card/card_lines.h"
+#include "platform/card/card_controls.h"
+#include "platform/card/card_effects.h"
 #include "platform/card/dsp_chain.h"
 #include "platform/card/output_backend.h"
 #include "platform/card/wave_out_voice.h"
@@ -44,6 +46,8 @@ struct CardOptions {
   // The device (or the own clock) stops when no voice has given sound for this long: no open
   // sound-server stream and no wake-ups while the program is idle.
   std::chrono::milliseconds idleClose{3000};
+  // The controls the card's effects follow; null: a set of the card's own.
+  CardControls* controls = nullptr;
 };
 
 class SoundCard : public AudioSink {
@@ -86,6 +90,8 @@ class SoundCard : public AudioSink {
   // A line's own gain and mute (the CD line's is not the media voices'; wave in's is the
   // recording level), any thread.
   LineGain& LineControl(Line line) { return lines_.Gain(line); }
+  // The controls this card's effects follow (the mixer driver's, for the program's card).
+  CardControls& Controls() { return *controls_; }
 
  private:
   void Service();
@@ -101,6 +107,9 @@ class SoundCard : public AudioSink {
   const CardOptions options_;
   int rate_ = 48000;
   bool unpaced_ = false;
+  CardControls ownControls_;
+  CardControls* controls_;
+  CardEffects effects_;  // installed in dsp_ at construction
   DspChain dsp_;
 
   std::array<std::unique_ptr<WaveOutVoice>, kVoices> voices_;

@@ -12,6 +12,7 @@
 
 #include "platform/mci/wave_audio.h"
 #include "platform/media/media_engine.h"
+#include "platform/mixer/mixer_api.h"
 
 namespace quimbo::media {
 
@@ -39,7 +40,7 @@ class IMediaEngine {
 
 // Bumped whenever IMediaEngine or EngineEntry changes, so a stale module beside the program is
 // refused instead of called through the wrong layout.
-constexpr uint32_t kEngineAbiVersion = 2;
+constexpr uint32_t kEngineAbiVersion = 3;
 
 struct EngineEntry {
   uint32_t abiVersion;
@@ -49,6 +50,8 @@ struct EngineEntry {
   // The machine's "waveaudio" driver: records from the sound input, plays on `card` (null: the
   // program-wide card, taken at the first play). Notifications go to `poster` from any thread.
   std::unique_ptr<mci::IWaveAudio> (*createWaveAudio)(mci::MciPoster poster, std::shared_ptr<card::SoundCard> card);
+  // The card's mixer driver, over the controls the program's card follows.
+  std::unique_ptr<mixer::MixerDriver> (*createMixerDriver)();
 };
 
 // The module's one exported entry point, looked up by this name.

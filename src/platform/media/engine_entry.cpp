@@ -1,5 +1,6 @@
 // The engine module's entry: hands out MediaEngine behind IMediaEngine, and the duration probe.
 #include "platform/media/engine_api.h"
+#include "platform/mixer/card_mixer_entry.h"
 
 #include "platform/mci/wave_audio_device.h"
 
@@ -35,7 +36,9 @@ std::unique_ptr<IMediaEngine> Create(EventPoster poster, std::shared_ptr<card::S
   return std::make_unique<EngineAdapter>(std::move(poster), std::move(card));
 }
 
-constexpr EngineEntry kEntry{kEngineAbiVersion, &Create, &ProbeDuration, &mci::CreateWaveAudio};
+std::unique_ptr<mixer::MixerDriver> CreateMixerDriver() { return quimbo_card_mixer_entry()->createDriver(); }
+
+constexpr EngineEntry kEntry{kEngineAbiVersion, &Create, &ProbeDuration, &mci::CreateWaveAudio, &CreateMixerDriver};
 
 }  // namespace
 }  // namespace quimbo::media

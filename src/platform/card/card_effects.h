@@ -1,0 +1,39 @@
+// The card's fixed effect chain on its output: voice suppression, key shift, then the room
+// environment (last, so the room's reverb is not taken for a centred voice). Made and configured
+// with the card, installed in its DspChain before anything renders; Follow passes the controls on
+// to the stages at the start of every block.
+//
+// Threading: Configure and Install while nothing renders; Follow and the stages' Process on the
+// rendering thread only. Follow only reads atomics and sets the stages' atomics.
+#pragma once
+
+#include "platform/card/card_controls.h"
+#include "platform/card/dsp_chain.h"
+#include "platform/card/dsp_environment.h"
+#include "platform/card/dsp_key.h"
+#include "platform/card/dsp_voice.h"
+
+namespace quimbo::card {
+
+struct CardEffects {
+  VoiceStage voice;
+  KeyStage key;
+  EnvironmentStage environment;
+
+  void Install(DspChain& chain) {
+    chain.Add(&voice);
+    chain.Add(&key);
+    chain.Add(&environment);
+  }
+  void Follow(const CardControls& c) noexcept {
+    const bool path = c.voicePathOpen.load(std::memory_order_relaxed);
+    voice.SetEnabled(path && c.voiceSuppression.load(std::memory_order_relaxed));
+    key.SetSemitones(path ? c.keySemitones.load(std::memory_order_relaxed) : 0);
+    environment.SetBypass(c.environmentBypass.load(std::memory_order_relaxed));
+    environment.SetRoom(static_cast<Room>(c.room.load(std::memory_order_relaxed)));
+    environment.SetWetScale(c.wetScale.load(std::memory_order_relaxed));
+    environment.SetDecayScale(c.decayScale.load(std::memory_order_relaxed));
+  }
+};
+
+}  // namespace quimbo::card
