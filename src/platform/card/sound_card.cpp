@@ -202,6 +202,10 @@ void SoundCard::Service() {
           break;
         }
         lock.unlock();
+        // Waking from idle, nothing renders: the effects start afresh in the controls' state,
+        // so a shift or a room set before the play is heard from its first frame.
+        effects_.Follow(*controls_);
+        dsp_.Flush();
         st.lastSound = Clock::now();
         const bool opened = TryOpen(st);
         lock.lock();
