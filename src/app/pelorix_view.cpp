@@ -49,6 +49,7 @@ CPelorixView::CPelorixView(CMainFrame* owner, CallLog log)
   setMouseTracking(true);  // drags go on with no button held, until a release over the view
   setAcceptDrops(true);
   BindCommands();
+  BindMixerContext();
 }
 
 CPelorixView::~CPelorixView() { OnDestroy(); }

@@ -32,6 +32,8 @@
 #include "face/skin_atlas.h"
 #include "face/skin_menu.h"
 #include "mixer/effects.h"
+#include "mixer/mixer_context.h"
+#include "mixer/mixer_map.h"
 #include "mixer/mixer_sliders.h"
 #include "mixer/status_panel.h"
 #include "platform/resources/resource_module.h"
@@ -87,22 +89,24 @@ class CPelorixView : public QWidget, public ZoneOperations {
   FaceFonts fonts;
   int timerId = 0;
   int32_t positionX = 150, positionY = 150;
+  MixerDevice mixerDevice;  // the program's mixer and its MixerMap
   bool mixerReady = false;
   bool oldestPlatform = false;  // never set: no platform here lacks window regions
 
   // ---- The playlist and the player's state, shared by the playback and playlist objects ------
   Playlist playlist;
   PlayerState player;
+  MixerContext mixerContext{mixerDevice, mixerReady, player.cdMode, player.repeatMode};
   MediaPlayerPort mediaPlayerPort{mediaPlayer, mediaPlayerWindow};
   NoCdAudio cdAudio;
-  NoCdLineLevels cdLineLevels;
+  MixerCdLine cdLineLevels{mixerContext};  // the player's levels onto the card's CD line
   PlayerContext playerContext{playlist, player, mediaPlayerPort, cdAudio, cdLineLevels,
                               [] { return std::rand() & 0x7FFF; }};
 
   // ---- Start values of other parts' members -------------------------------------------------
   bool& cdMode = player.cdMode;
   bool& cdPaused = player.cdPaused;
-  int32_t environment = -2;
+  int32_t& environment = mixerDevice.environment;
   bool cdTracksListed = false;
   uint32_t cdDeviceId = 0;
   int32_t& topIndex = playlist.topIndex;
@@ -111,7 +115,7 @@ class CPelorixView : public QWidget, public ZoneOperations {
   bool& restartFromFirst = playlist.restartFromFirst;
   bool& videoHidden = player.videoHidden;
   bool recorded = false;
-  int32_t keyShift = 0;
+  int32_t& keyShift = mixerDevice.keyShift;
   int32_t& repeatMode = player.repeatMode;
   bool checkAudioCd = false;  // the CD polling switch, from the settings file only
 
@@ -123,16 +127,16 @@ class CPelorixView : public QWidget, public ZoneOperations {
   SystemPlaylistDialogs playlistDialogs{this};
 
   // ---- The subsystem objects, in the order the timer pass paints them -----------------------
-  StatusPanel statusPanel;
+  StatusPanel statusPanel{mixerContext};
   TimeDisplay timeDisplay{playerContext};
   bool& displayRefresh = timeDisplay.displayRefresh;
-  MixerSliders mixerSliders;
+  MixerSliders mixerSliders{mixerContext};
   SeekBar seekBar{playerContext, router.dragMode};
   PlaylistPanel playlistPanel{playerContext, transport, router.dragMode, playlistDialogs,
                               [this](const std::string& path) { return MeasureWithProbe(path); },
                               timeDisplay.displayRefresh};
   RecorderPanel recorderPanel;
-  Effects effects;
+  Effects effects{mixerContext};
   SkinMenu skinMenu{{this, [this] { return skinFolders.isEmpty() ? SkinFolders(programDir) : skinFolders; },
                      &resourceModule, [this] { InvalidateFace(); }, [this](uint32_t word) { OnCommand(word); }}};
 
@@ -187,6 +191,8 @@ class CPelorixView : public QWidget, public ZoneOperations {
   void PresentChanges();
   // The command table's cases (view_parts.cpp).
   void BindCommands();
+  // Hands the mixer objects the router's drag state and the media player's volume and mute.
+  void BindMixerContext();
 
   // Zone operations: the router's calls, each routed to the zone's owner with a drawing pass.
   bool SeekZoneClick(int x, int y) override;

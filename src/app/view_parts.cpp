@@ -180,6 +180,21 @@ void CPelorixView::ScrollbarDragMove(int x, int y) {
   WithDrawingPass([&](const DrawingPass& pass) { playlistPanel.ScrollbarDragMove(pass, x, y); });
 }
 
+// ---- The mixer objects' view of the view ------------------------------------------------------
+
+void CPelorixView::BindMixerContext() {
+  MixerContext& m = mixerContext;
+  m.dragMode = &router.dragMode;
+  m.getVolume = [this] { return mediaPlayer ? mediaPlayer->GetVolume() : 0; };
+  m.setVolume = [this](int32_t v) {
+    if (mediaPlayer) mediaPlayer->SetVolume(v);
+  };
+  m.getMute = [this] { return mediaPlayer ? mediaPlayer->GetMute() : false; };
+  m.setMute = [this](bool on) {
+    if (mediaPlayer) mediaPlayer->SetMute(on);
+  };
+}
+
 // ---- Command cases: button id, operation name, owner -----------------------------------------
 
 void CPelorixView::BindCommands() {

@@ -144,6 +144,19 @@ constexpr FaceRectXYWH MuteIndicator{90, 50, 40, 10};
 constexpr FaceRectXYWH VoiceIndicator{100, 80, 40, 10};
 constexpr FaceRectXYWH KeyIndicator{100, 90, 40, 10};
 constexpr FaceRectXYWH EnvironmentIndicator{40, 100, 100, 10};
+// The status panel's landing points: where each indicator's sprite is copied, and what a change
+// erases first (the voice and key rows erase from x 110 only; mute, repeat and the environment
+// erase their whole indicator).
+constexpr FaceRectXYWH VoiceLabelAt{100, 80, 30, 10};
+constexpr FaceRectXYWH VoiceErase{110, 80, 30, 10};
+constexpr FaceRectXYWH KeyLabelAt{100, 90, 30, 10};
+constexpr FaceRectXYWH KeyErase{110, 90, 30, 10};
+constexpr FaceRectXYWH EnvironmentLabelAt{60, 100, 70, 10};
+constexpr FaceRectXYWH MuteLabelAt{90, 50, 40, 10};
+constexpr FaceRectXYWH RepeatLabelAt{90, 40, 40, 10};
+// "N/A" in the voice, key and environment rows without a mixer: right edge and tops.
+constexpr int kStatusTextRight = 130;
+constexpr std::array<int, 3> kStatusTextTops{80, 90, 100};
 constexpr FaceRectXYWH MediaPicture{11, 10, 130, 111};
 constexpr FaceRectXYWH SeekBar{10, 132, 280, 17};
 constexpr FaceRectXYWH VolumeTrack{150, 10, 10, 50};

@@ -3,6 +3,7 @@
 
 #include "mixer/mixer_map.h"
 #include "mixer/slider_math.h"
+#include "platform/mixer/card_mixer_entry.h"
 
 namespace quimbo {
 
@@ -17,6 +18,13 @@ MIXERLINE LineQuery(uint32_t MIXERLINE::*field, uint32_t value) {
   return line;
 }
 }  // namespace
+
+void MixerDevice::UseProgramMixer() {
+  std::vector<std::unique_ptr<MixerDriver>> drivers;
+  if (const CardMixerEntry* card = LoadedCardMixer()) drivers.push_back(card->createDriver());
+  programApi_ = std::make_unique<MixerApi>(std::move(drivers));
+  api_ = programApi_.get();
+}
 
 bool MixerDevice::DiscoverMixer(WindowCallback window) {
   if (map.opened) return true;

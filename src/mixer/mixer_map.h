@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/mixer/mixer_api.h"
@@ -44,6 +45,9 @@ class MixerDevice {
   explicit MixerDevice(mixer::MixerApi* api = nullptr) : api_(api) {}
   void SetApi(mixer::MixerApi* api) { api_ = api; }
   mixer::MixerApi* Api() const { return api_; }
+  // The program's mixer: the card's driver from its module beside the program (no device when
+  // the module cannot be loaded).
+  void UseProgramMixer();
 
   // Finds the first device shaped like the card's driver and keeps it open; reads the effect
   // states. `window` receives the device's change messages.
@@ -78,6 +82,7 @@ class MixerDevice {
   const mixer::MIXERCONTROL* CdControl(uint32_t type) const;
 
   mixer::MixerApi* api_;
+  std::unique_ptr<mixer::MixerApi> programApi_;
 };
 
 }  // namespace quimbo

@@ -1,18 +1,68 @@
 #include "mixer/mixer_sliders.h"
 
+#include "face/pointer_router.h"
+#include "mixer/slider_math.h"
+
 namespace quimbo {
 
-bool MixerSliders::DiscoverMixer() { return false; }
-void MixerSliders::CloseMixer() {}
+namespace {
+QRect Q(const FaceRectXYWH& r) { return QRect(r.x, r.y, r.w, r.h); }
+}  // namespace
 
-void MixerSliders::DrawKeyThumb(const DrawingPass&) {}
-void MixerSliders::DrawVolumeThumb(const DrawingPass&) {}
+bool MixerSliders::DiscoverMixer() {
+  if (!c_.mixer.Api()) c_.mixer.UseProgramMixer();
+  // The device's change messages reach the window and go to default handling.
+  return c_.mixer.DiscoverMixer([](uint32_t, uint32_t) {});
+}
 
-bool MixerSliders::VolumeZoneClick(const DrawingPass&, int, int) { return false; }
-bool MixerSliders::KeyZoneClick(const DrawingPass&, int, int) { return false; }
-void MixerSliders::VolumeDragMove(const DrawingPass&, int, int) {}
-void MixerSliders::KeyDragMove(const DrawingPass&, int, int) {}
+void MixerSliders::CloseMixer() { c_.mixer.CloseMixer(); }
 
-void MixerSliders::ToggleMute() {}
+void MixerSliders::DrawKeyThumb(const DrawingPass& pass) {
+  if (c_.mixerReady) {
+    c_.mixer.ReadEnvironment();
+    c_.mixer.ReadVoiceSuppression();
+    c_.mixer.ReadKeyShift();
+  }
+  pass.surface.Blit(pass.atlas, Q(region::KeyTrack), Q(region::KeyTrack).topLeft());
+  const FaceRectXYWH& thumb = c_.DragMode() == kDragKey ? sprite::KeyThumbHeld : sprite::KeyThumb;
+  pass.surface.Blit(pass.atlas, Q(thumb), QPoint(region::KeyTrack.x, 110 - KeyOffset(c_.mixer.keyShift)));
+}
+
+void MixerSliders::DrawVolumeThumb(const DrawingPass& pass) {
+  pass.surface.Blit(pass.atlas, Q(region::VolumeTrack), Q(region::VolumeTrack).topLeft());
+  const FaceRectXYWH& thumb = c_.DragMode() == kDragVolume ? sprite::VolumeThumbHeld : sprite::VolumeThumb;
+  pass.surface.Blit(pass.atlas, Q(thumb), QPoint(region::VolumeTrack.x, 50 - VolumeDrawOffset(c_.Volume())));
+}
+
+bool MixerSliders::VolumeZoneClick(const DrawingPass& pass, int x, int y) {
+  const int offset = VolumeHitOffset(c_.Volume());
+  const bool onThumb = FaceRectXYWH{150, 50 - offset, 10, 10}.Contains(x, y);
+  VolumeDragMove(pass, x, y);
+  return onThumb;
+}
+
+void MixerSliders::VolumeDragMove(const DrawingPass&, int, int y) {
+  if (c_.setVolume) c_.setVolume(VolumeFromY(y));
+  if (c_.cdMode) ApplyVolumeToCdLine();
+}
+
+bool MixerSliders::KeyZoneClick(const DrawingPass& pass, int x, int y) {
+  const int offset = KeyOffset(c_.mixer.keyShift);
+  const bool onThumb = FaceRectXYWH{150, 110 - offset, 10, 10}.Contains(x, y);
+  KeyDragMove(pass, x, y);
+  return onThumb;
+}
+
+void MixerSliders::KeyDragMove(const DrawingPass&, int, int y) {
+  if (!c_.mixerReady) return;
+  c_.mixer.keyShift = KeyShiftFromY(y);
+  c_.mixer.ApplyKeyShift();
+}
+
+void MixerSliders::ToggleMute() {
+  if (c_.setMute) c_.setMute(!c_.Mute());
+  if (c_.cdMode) ApplyMuteToCdLine();
+}
+
 
 }  // namespace quimbo

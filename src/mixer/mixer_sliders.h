@@ -1,20 +1,36 @@
 // The volume and key sliders over the mixer: their painters, their zones' pointer operations,
-// the mute command, and finding and closing the mixer. Owned by the view, which calls the
-// painters from the timer pass, the zone operations from the pointer router, DiscoverMixer at
-// start-up and CloseMixer at tear-down. UI thread only.
+// the mute command, finding and closing the mixer, and the player's volume and mute onto the CD
+// line. Owned by the view, which calls the painters from the timer pass, the zone operations from
+// the pointer router, DiscoverMixer at start-up and CloseMixer at tear-down. UI thread only.
 #pragma once
 
 #include "face/drawing_pass.h"
+#include "mixer/mixer_context.h"
+#include "playback/player_ports.h"
 
 namespace quimbo {
 
+// The card's CD line following the player's volume and mute, for the transport, which applies
+// both (volume first) whenever it starts or resumes a CD track. Nothing without a mixer.
+class MixerCdLine final : public CdLineLevels {
+ public:
+  explicit MixerCdLine(MixerContext& context) : c_(context) {}
+  void ApplyVolumeToCdLine() override { c_.mixer.ApplyVolumeToCdLine(c_.Volume()); }
+  void ApplyMuteToCdLine() override { c_.mixer.ApplyMuteToCdLine(c_.Mute()); }
+
+ private:
+  MixerContext& c_;
+};
+
 class MixerSliders {
  public:
+  explicit MixerSliders(MixerContext& context) : c_(context) {}
+
   // Start-up and tear-down. DiscoverMixer answers whether a mixer was found (mixerReady).
   bool DiscoverMixer();
   void CloseMixer();
 
-  // Painters of the timer pass.
+  // Painters of the timer pass. DrawKeyThumb first reads the effect states from the driver.
   void DrawKeyThumb(const DrawingPass& pass);
   void DrawVolumeThumb(const DrawingPass& pass);
 
@@ -26,6 +42,14 @@ class MixerSliders {
 
   // Command case.
   void ToggleMute();
+
+  // The player's volume and mute onto the CD line (nothing without a mixer).
+  void ApplyVolumeToCdLine() { cdLine_.ApplyVolumeToCdLine(); }
+  void ApplyMuteToCdLine() { cdLine_.ApplyMuteToCdLine(); }
+
+ private:
+  MixerContext& c_;
+  MixerCdLine cdLine_{c_};
 };
 
 }  // namespace quimbo
