@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/card/card_controls.h"
+#include "platform/card/card_lines.h"
 #include "platform/card/dsp_chain.h"
 #include "platform/card/dsp_environment.h"
 #include "platform/card/dsp_key.h"
@@ -15,7 +16,8 @@
 
 namespace quimbo::card {
 
-struct CardEffects {
+class CardEffects {
+ public:
   VoiceStage voice;
   KeyStage key;
   EnvironmentStage environment;
@@ -34,6 +36,23 @@ struct CardEffects {
     environment.SetWetScale(c.wetScale.load(std::memory_order_relaxed));
     environment.SetDecayScale(c.decayScale.load(std::memory_order_relaxed));
   }
+  // The CD line's fader and mute, passed on to the line when the driver has changed them (a gain
+  // set on the line directly stays until then).
+  void FollowCdLine(const CardControls& c, LineGain& cd) noexcept {
+    const float l = c.cdGainLeft.load(std::memory_order_relaxed);
+    const float r = c.cdGainRight.load(std::memory_order_relaxed);
+    const bool m = c.cdMute.load(std::memory_order_relaxed);
+    if (l == cdLeft_ && r == cdRight_ && m == cdMute_) return;
+    cd.Set(l, r);
+    cd.mute.store(m, std::memory_order_relaxed);
+    cdLeft_ = l;
+    cdRight_ = r;
+    cdMute_ = m;
+  }
+
+ private:
+  float cdLeft_ = 1.0f, cdRight_ = 1.0f;  // as last passed on; rendering thread only
+  bool cdMute_ = false;
 };
 
 }  // namespace quimbo::card

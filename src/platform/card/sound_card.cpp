@@ -105,6 +105,7 @@ bool SoundCard::AnyRunning() const {
 void SoundCard::Render(float* out, int frames, int64_t latencyFrames) noexcept {
   std::memset(out, 0, sizeof(float) * kChannels * static_cast<size_t>(frames));
   const int64_t latency = latencyFrames + dsp_.LatencyFrames();
+  effects_.FollowCdLine(*controls_, lines_.Gain(Line::kCd));
   int64_t sound = 0;
   // Each line is mixed on its own bus, in pieces as long as the buses.
   for (int done = 0; done < frames;) {

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "../media/engine_rig.h"
+#include "platform/card/null_backend.h"
 #include "platform/mixer/card_mixer_driver.h"
 
 namespace quimbo::mixer {
@@ -189,6 +190,52 @@ TEST(CardSound, ControlChangesDuringPlayNeverStep) {
   const std::vector<float> l = p.out.Channel(0);
   const double own = tm::SineMaxStep(440 * std::pow(2.0, 2 / 12.0), 0.4, kRate);
   EXPECT_LE(tm::MaxJump(l).size, own * 1.1);
+}
+
+TEST(CardSound, TheCdFaderAndMuteScaleTheCdLineAndNotTheFiles) {
+  card::NullBackend::Config config;
+  config.capture = true;
+  config.latencyFrames = 0;
+  auto backend = std::make_unique<card::NullBackend>(config);
+  card::NullBackend* null = backend.get();
+  card::SoundCard card(std::move(backend));
+  auto driver = MakeCardMixerDriver(card.Controls());
+  ASSERT_TRUE(driver->Open({}));
+  card::WaveOutVoice* cd = card.AcquireVoice(card::Line::kCd);
+  card::WaveOutVoice* file = card.AcquireVoice(card::Line::kWaveOut);
+  ASSERT_TRUE(cd && file);
+  cd->Begin(card::NewSegmentEpoch(), 0);
+  file->Begin(card::NewSegmentEpoch(), 0);
+  // Constant levels: what the output holds tells each line's gain apart.
+  const std::vector<float> cdSound(2 * 1024, 0.5f), fileSound(2 * 1024, 0.25f);
+  const auto keepFed = [&](int64_t untilCd) {
+    while (cd->HeardFrames() < untilCd) {
+      while (cd->Free() >= 1024) cd->Write(cdSound.data(), 1024);
+      while (file->Free() >= 1024) file->Write(fileSound.data(), 1024);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  };
+  card.SetVoiceRunning(cd, true);
+  card.SetVoiceRunning(file, true);
+  keepFed(10000);
+  Set(*driver, kCdVolume, {21 * 1500, 21 * 1500}, 0);  // the slider's -1500 through the CD line
+  const int64_t turned = cd->HeardFrames();
+  keepFed(turned + 20000);
+  Set(*driver, kCdMute, {1});
+  const int64_t muted = cd->HeardFrames();
+  keepFed(muted + 20000);
+  card.SetVoiceRunning(cd, false);
+  card.SetVoiceRunning(file, false);
+  const std::vector<float> out = null->Captured();
+  ASSERT_GT(out.size(), size_t(2 * (muted + 16000)));
+  const float g = CdGainOfFader(21 * 1500);
+  EXPECT_NEAR(20 * std::log10(g), -15.6, 0.1);
+  // Well after each change (the voices' positions lag what was rendered by a block or two).
+  EXPECT_NEAR(out[2 * 4000], 0.25f + 0.5f, 1e-5) << "full level at first";
+  EXPECT_NEAR(out[2 * (turned + 12000)], 0.25f + 0.5f * g, 1e-5) << "only the CD line is scaled";
+  EXPECT_NEAR(out[2 * (muted + 12000) + 1], 0.25f, 1e-5) << "muted: the file's sound alone";
+  card.ReleaseVoice(cd);
+  card.ReleaseVoice(file);
 }
 
 }  // namespace
