@@ -63,12 +63,19 @@ void PlaylistCommands::OpenMediaFile() {
   list.restartFromFirst = false;
 }
 
-void PlaylistCommands::AddToPlaylist() {
-  for (const std::string& path : dialogs_.AddFiles()) {
+void PlaylistCommands::AppendMeasured(const std::vector<std::string>& paths) {
+  const int total = static_cast<int>(paths.size());
+  for (int i = 0; i < total; ++i) {
+    if (!dialogs_.MeasuringProgress(i, total)) break;
+    const std::string& path = paths[static_cast<size_t>(i)];
+    if (path.empty()) continue;
     const double duration = MeasureDuration(path);
     if (duration > 0.0) c_.playlist.AppendItem({path, duration});
   }
+  dialogs_.MeasuringDone();
 }
+
+void PlaylistCommands::AddToPlaylist() { AppendMeasured(dialogs_.AddFiles()); }
 
 void PlaylistCommands::RemoveFromPlaylist() { c_.playlist.RemoveSelectedItem(); }
 
@@ -85,41 +92,36 @@ void PlaylistCommands::LoadPlaylistFrom(const std::string& path) {
   std::string bytes;
   const int error = ReadWholeFile(path, bytes);
   // What was read before a failure stays loaded.
-  for (const std::string& entry : ParsePlaylistEntries(bytes)) {
-    if (entry.empty()) continue;
-    const double duration = MeasureDuration(entry);
-    if (duration > 0.0) list.AppendItem({entry, duration});
-  }
+  AppendMeasured(ParsePlaylistEntries(bytes));
   if (error != 0) dialogs_.FileError(path, error, false);
 }
 
 void PlaylistCommands::AddDropped(const std::vector<std::string>& paths) {
   namespace fs = std::filesystem;
+  std::vector<std::string> files;
   for (const std::string& path : paths) {
     std::error_code ec;
     if (fs::is_directory(path, ec)) {
-      std::vector<std::string> files;
+      std::vector<std::string> inFolder;
       for (const fs::directory_entry& entry : fs::directory_iterator(path, ec)) {
-        if (entry.is_regular_file(ec)) files.push_back(entry.path().string());
+        if (entry.is_regular_file(ec)) inFolder.push_back(entry.path().string());
       }
-      std::sort(files.begin(), files.end());
-      for (const std::string& file : files) {
-        const double duration = MeasureDuration(file);
-        if (duration > 0.0) c_.playlist.AppendItem({file, duration});
-      }
+      std::sort(inFolder.begin(), inFolder.end());
+      files.insert(files.end(), inFolder.begin(), inFolder.end());
       continue;
     }
-    const fs::path p(path);
-    std::string extension = p.extension().string();
+    std::string extension = fs::path(path).extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
     if (extension == ".pla") {
+      AppendMeasured(files);
+      files.clear();
       LoadPlaylistFrom(path);
       continue;
     }
-    const double duration = MeasureDuration(path);
-    if (duration > 0.0) c_.playlist.AppendItem({path, duration});
+    files.push_back(path);
   }
+  AppendMeasured(files);
 }
 
 void PlaylistCommands::SavePlaylistFile() {

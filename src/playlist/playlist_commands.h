@@ -26,6 +26,10 @@ class PlaylistDialogs {
   virtual std::optional<std::string> SavePlaylistFile() = 0;
   // A playlist file could not be read or written: `error` is the errno.
   virtual void FileError(const std::string& path, int error, bool writing) = 0;
+  // Measuring `total` files, before each one with how many are done: false when the user has
+  // cancelled (what was added so far stays). MeasuringDone ends it.
+  virtual bool MeasuringProgress(int done, int total) = 0;
+  virtual void MeasuringDone() = 0;
 };
 
 class PlaylistCommands {
@@ -56,6 +60,9 @@ class PlaylistCommands {
   double MeasureDuration(const std::string& path);
 
  private:
+  // Measures each path in order and appends those with a length, while the user lets it go on.
+  void AppendMeasured(const std::vector<std::string>& paths);
+
   PlayerContext c_;
   Transport& transport_;
   PlaylistDialogs& dialogs_;

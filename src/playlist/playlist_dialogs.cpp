@@ -1,6 +1,8 @@
 // Threading: UI thread only (see playlist_dialogs.h).
 #include "playlist/playlist_dialogs.h"
 
+#include <QCoreApplication>
+
 #include "platform/system/dialogs.h"
 
 namespace quimbo {
@@ -23,5 +25,22 @@ std::optional<std::string> SystemPlaylistDialogs::SavePlaylistFile() {
 void SystemPlaylistDialogs::FileError(const std::string& path, int error, bool writing) {
   system::FileErrorBox(parent_, path, error, writing);
 }
+
+bool SystemPlaylistDialogs::MeasuringProgress(int done, int total) {
+  if (done == 0) clock_.start();
+  if (!progress_ && clock_.elapsed() > 500) {
+    progress_ = std::make_unique<QProgressDialog>(QStringLiteral("Measuring the files..."), QStringLiteral("Cancel"),
+                                                  0, total, parent_);
+    progress_->setWindowModality(Qt::WindowModal);
+    progress_->setMinimumDuration(0);
+    progress_->show();
+  }
+  if (!progress_) return true;
+  progress_->setValue(done);
+  QCoreApplication::processEvents();  // the timer's passes, and the Cancel button
+  return !progress_->wasCanceled();
+}
+
+void SystemPlaylistDialogs::MeasuringDone() { progress_.reset(); }
 
 }  // namespace quimbo

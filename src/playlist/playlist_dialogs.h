@@ -4,6 +4,11 @@
 // Threading: UI thread only.
 #pragma once
 
+#include <QElapsedTimer>
+#include <QProgressDialog>
+
+#include <memory>
+
 #include "playlist/playlist_commands.h"
 
 class QWidget;
@@ -18,9 +23,15 @@ class SystemPlaylistDialogs final : public PlaylistDialogs {
   std::optional<std::string> LoadPlaylistFile() override;
   std::optional<std::string> SavePlaylistFile() override;
   void FileError(const std::string& path, int error, bool writing) override;
+  // Shows a progress dialog with Cancel once measuring has taken half a second, and lets the
+  // face go on painting meanwhile.
+  bool MeasuringProgress(int done, int total) override;
+  void MeasuringDone() override;
 
  private:
   QWidget* parent_;
+  std::unique_ptr<QProgressDialog> progress_;
+  QElapsedTimer clock_;
 };
 
 }  // namespace quimbo

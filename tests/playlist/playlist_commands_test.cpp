@@ -36,6 +36,11 @@ class FakeDialogs : public PlaylistDialogs {
   void FileError(const std::string& path, int error, bool writing) override {
     errors.push_back(path + (writing ? " write " : " read ") + std::to_string(error));
   }
+  // Cancelled once this many are done (-1: never).
+  int cancelAfter = -1;
+  bool MeasuringProgress(int done, int) override { return cancelAfter < 0 || done < cancelAfter; }
+  void MeasuringDone() override { ++measuringsDone; }
+  int measuringsDone = 0;
 
  private:
   static std::optional<std::string> Take(std::deque<std::optional<std::string>>& q) {
@@ -83,6 +88,17 @@ TEST(PlaylistCommands, AddKeepsTheDialogsOrderAndSkipsWhatMeasuresZero) {
   // Cancelled: nothing.
   rig.commands.AddToPlaylist();
   EXPECT_EQ(rig.playlist.ItemCount(), 6);
+}
+
+TEST(PlaylistCommands, CancellingTheMeasuringKeepsWhatWasAdded) {
+  CommandRig rig;
+  rig.Files({{"/m/1.mp3", 10}, {"/m/2.mp3", 20}, {"/m/3.mp3", 30}});
+  rig.dialogs.add = {{"/m/1.mp3", "/m/2.mp3", "/m/3.mp3"}};
+  rig.dialogs.cancelAfter = 2;
+  rig.commands.AddToPlaylist();
+  EXPECT_EQ(rig.Paths(), (std::vector<std::string>{"/m/1.mp3", "/m/2.mp3"}));
+  EXPECT_EQ(rig.probed.size(), 2u);
+  EXPECT_EQ(rig.dialogs.measuringsDone, 1);
 }
 
 TEST(PlaylistCommands, Remove) {

@@ -21,6 +21,8 @@ class NoDialogs : public PlaylistDialogs {
   std::optional<std::string> LoadPlaylistFile() override { return std::nullopt; }
   std::optional<std::string> SavePlaylistFile() override { return std::nullopt; }
   void FileError(const std::string&, int, bool) override {}
+  bool MeasuringProgress(int, int) override { return true; }
+  void MeasuringDone() override {}
 };
 
 // An atlas of one grey, so whatever the panel writes stands out.
