@@ -163,14 +163,19 @@ const AVStream* FirstAudio(const AVFormatContext* fmt) {
 
 MediaLength LengthOf(const std::string& path, const AVFormatContext* fmt) {
   double stated = StatedDuration(fmt);
+  // FFmpeg's own guess from the bit rate, where the file states nothing: an estimate too.
+  bool guessed = fmt->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
   int64_t bitRate = 0;
   if (fmt->iformat && std::strcmp(fmt->iformat->name, "mp3") == 0) {
     const Mp3Head h = ReadMp3Head(path);
-    if (h.heardSamples > 0 && h.rate > 0) stated = double(h.heardSamples) / h.rate;
+    if (h.heardSamples > 0 && h.rate > 0) {
+      stated = double(h.heardSamples) / h.rate;
+      guessed = false;
+    }
     bitRate = h.bitRate;
   }
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || st.st_size <= 0) return {stated, false};
+  if (::stat(path.c_str(), &st) != 0 || st.st_size <= 0) return {stated, guessed || stated <= 0};
   const double bits = 8.0 * static_cast<double>(st.st_size);
 
   const AVStream* audio = FirstAudio(fmt);
@@ -180,12 +185,12 @@ MediaLength LengthOf(const std::string& path, const AVFormatContext* fmt) {
     if (sampleBits > 0 && p->sample_rate > 0 && p->ch_layout.nb_channels > 0) {
       // PCM: the size says exactly how much sound there can be.
       const double held = bits / (double(sampleBits) * p->sample_rate * p->ch_layout.nb_channels);
-      if (stated > held * 1.01 + 0.01) return {held, true};
-      return {stated, false};
+      if (stated <= 0 || stated > held * 1.01 + 0.01) return {held, true};
+      return {stated, guessed};
     }
     if (bitRate <= 0) bitRate = p->bit_rate;
   }
-  if (stated * kMinBitsPerSecond <= bits) return {stated, false};
+  if (stated > 0 && stated * kMinBitsPerSecond <= bits) return {stated, guessed};
   if (bitRate <= 0) bitRate = fmt->bit_rate;
   double estimate = bitRate > 0 ? bits / double(bitRate) : 0;
   if (estimate * kMinBitsPerSecond > bits) estimate = 0;  // the bit rate came from the bad length

@@ -44,7 +44,8 @@ double StatedDuration(const AVFormatContext* fmt);
 
 struct MediaLength {
   double seconds = 0;      // 0: unknown
-  bool estimated = false;  // not stated by the file, or stated but not believable
+  bool estimated = false;  // not stated by the file (FFmpeg's guess from the bit rate counts as
+                           // not stated), or stated but not believable
 };
 
 // The length to report for the file at `path` opened as `fmt`. An MP3 whose Info tag records the

@@ -21,8 +21,10 @@ double ProcessCpuSeconds() {
 }
 
 // ---- every open path ---------------------------------------------------------------------------
+// Files whose header states no length, and short ones: opened for measuring and then played, or
+// played, stopped and played again.
 
-enum class Made { kMp3WithoutInfoTag, kShortWav, kAdts };
+enum class Made { kMp3WithoutInfoTag, kShortWav, kAdts, kPipedWav, kPipedFlac };
 enum class Route { kAutoStart, kPlayAfterProbe, kPlayAgainAfterStop };
 struct OpenCase {
   const char* name;
@@ -51,6 +53,26 @@ std::pair<std::string, double> MakeFile(const tm::TempDir& dir, Made made) {
       tm::WriteAdts(path, tm::Sine(440, 0.5, 0.6, 44100, 2));
       return {path, 0.6};
     }
+    case Made::kPipedWav: {
+      // Written to a pipe: the sizes in the header were never filled in.
+      const std::string path = dir.File("piped.wav");
+      tm::WriteAudio(path, tm::Sine(440, 0.5, 0.5, 44100, 2), tm::AudioFormat::kWavS16);
+      std::vector<uint8_t> bytes = tm::ReadBytes(path);
+      tm::PutLE(bytes, 4, 0xffffffffu, 4);
+      tm::PutLE(bytes, tm::FindBytes(bytes, "data") + 4, 0xffffffffu, 4);
+      tm::WriteBytes(path, bytes);
+      return {path, 0.5};
+    }
+    case Made::kPipedFlac: {
+      // Written to a pipe: the stream info block has no sample count.
+      const std::string path = dir.File("piped.flac");
+      tm::WriteAudio(path, tm::Sine(440, 0.5, 0.5, 44100, 2), tm::AudioFormat::kFlac);
+      std::vector<uint8_t> bytes = tm::ReadBytes(path);
+      bytes[21] &= 0xf0;
+      tm::PutBE(bytes, 22, 0, 4);
+      tm::WriteBytes(path, bytes);
+      return {path, 0.5};
+    }
   }
   return {};
 }
@@ -63,8 +85,10 @@ TEST_P(OpenPath, PlaysToItsEndOnce) {
   MediaEngine engine(log.Poster(), NullCard());
   engine.SetAutoStart(k.route == Route::kAutoStart);
   ASSERT_TRUE(engine.Open(path));
-  // Lengths of files without a stated one are estimates from the bit rate.
-  EXPECT_NEAR(engine.Duration(), seconds, 0.1);
+  // Files without a stated length have an estimate from the bit rate, or none yet.
+  if (engine.Duration() != 0.0) {
+    EXPECT_NEAR(engine.Duration(), seconds, 0.1);
+  }
   if (k.route != Route::kAutoStart) {
     EXPECT_EQ(engine.State(), kStateStopped);
     engine.Play();
@@ -81,7 +105,9 @@ TEST_P(OpenPath, PlaysToItsEndOnce) {
   std::this_thread::sleep_for(50ms);
   EXPECT_EQ(log.Ends(), 1);
   EXPECT_EQ(engine.State(), kStateStopped);
-  EXPECT_NEAR(engine.Position(), seconds, 0.1);
+  // Without an Info tag the encoder's delay and padding (up to 50 ms) are heard too.
+  EXPECT_NEAR(engine.Position(), seconds, 0.06);
+  EXPECT_NEAR(engine.Duration(), engine.Position(), 0.002) << "once played, the length is what was heard";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -94,7 +120,11 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenCase{"wav_stop_play", Made::kShortWav, Route::kPlayAgainAfterStop},
                       OpenCase{"adts_auto", Made::kAdts, Route::kAutoStart},
                       OpenCase{"adts_probe_play", Made::kAdts, Route::kPlayAfterProbe},
-                      OpenCase{"adts_stop_play", Made::kAdts, Route::kPlayAgainAfterStop}),
+                      OpenCase{"adts_stop_play", Made::kAdts, Route::kPlayAgainAfterStop},
+                      OpenCase{"piped_wav_probe_play", Made::kPipedWav, Route::kPlayAfterProbe},
+                      OpenCase{"piped_wav_stop_play", Made::kPipedWav, Route::kPlayAgainAfterStop},
+                      OpenCase{"piped_flac_probe_play", Made::kPipedFlac, Route::kPlayAfterProbe},
+                      OpenCase{"piped_flac_stop_play", Made::kPipedFlac, Route::kPlayAgainAfterStop}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- a pause at the drained end ----------------------------------------------------------------
