@@ -238,5 +238,46 @@ TEST(CardSound, TheCdFaderAndMuteScaleTheCdLineAndNotTheFiles) {
   card.ReleaseVoice(file);
 }
 
+// While a key shift is heard, the sound comes out later by the shift's delay, and the position a
+// voice reports (frames heard) is that much less than what it has handed over.
+TEST(CardSound, TheKeyShiftsDelayIsTakenOffThePositionHeard) {
+  card::NullBackend::Config config;
+  config.capture = true;
+  config.latencyFrames = 0;
+  auto backend = std::make_unique<card::NullBackend>(config);
+  card::NullBackend* null = backend.get();
+  card::SoundCard card(std::move(backend));
+  card.Controls().voicePathOpen = true;
+  card.Controls().keySemitones = 4;
+  card::WaveOutVoice* voice = card.AcquireVoice();
+  ASSERT_NE(voice, nullptr);
+  voice->Begin(card::NewSegmentEpoch(), 0);
+  const std::vector<float> level(2 * 1024, 0.5f);  // a steady level keeps its value when shifted
+  card.SetVoiceRunning(voice, true);
+  while (voice->HeardFrames() < 30000) {
+    while (voice->Free() >= 1024) voice->Write(level.data(), 1024);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  card.SetVoiceRunning(voice, false);
+  const int64_t heard = voice->HeardFrames();
+  // The card goes on rendering silence; wait until the shifted tail has come out.
+  while (null->Captured().size() < size_t(2 * (heard + 4 * kRate / 10 + 20000))) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  const std::vector<float> out = null->Captured();
+  std::vector<float> left(out.size() / 2);
+  for (size_t i = 0; i < left.size(); ++i) left[i] = out[2 * i];
+  const auto onset = tm::FirstNonSilent(left, 0.25f);
+  std::vector<float> reversed(left.rbegin(), left.rend());
+  const int64_t end = int64_t(left.size()) - tm::FirstNonSilent(reversed, 0.25f);
+  ASSERT_GT(onset, 0);
+  const int64_t delay = onset;  // the shifted sound starts this late
+  EXPECT_GT(delay, kRate / 20);
+  // Everything handed over comes out, delay frames late: end - delay frames were consumed; of
+  // them, at the stop, delay frames were still on their way to the listener.
+  EXPECT_NEAR(double(heard), double(end - 2 * delay), 600.0);
+  card.ReleaseVoice(voice);
+}
+
 }  // namespace
 }  // namespace quimbo::mixer
