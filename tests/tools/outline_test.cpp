@@ -6,6 +6,7 @@
 
 #include <QPolygon>
 #include <QRegion>
+#include <QString>
 
 #include <string>
 
@@ -51,7 +52,7 @@ TEST_P(Outline, NothingIsDrawnOutsideTheOutline) {
   for (int y = 0; y < kFaceHeight; ++y)
     for (int x = 0; x < kFaceWidth; ++x)
       if (!visible.contains(QPoint(x, y)) && atlas.pixel(x, y) != ground.pixel(x, y) && outside++ == 0)
-        first = "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+        first = QString("(%1, %2)").arg(x).arg(y).toStdString();
   EXPECT_EQ(outside, 0) << "face pixels drawn outside the outline, the first at " << first;
 
   for (const ButtonRow& b : ButtonLayout) {
