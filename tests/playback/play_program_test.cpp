@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -158,6 +160,24 @@ TEST_F(PlayProgram, NextAndTheSeekBarLandWhereTheyShould) {
   // b follows the jump from a at about 4 s.
   const std::vector<float> tone = tm::Sine(1000, 0.5, 0.05, kRate, 1).samples;
   EXPECT_GT(tm::FindOffset(left, tone).correlation, 0.99);
+}
+
+TEST_F(PlayProgram, FilesDroppedOnTheFaceJoinThePlaylist) {
+  tm::QuietFfmpegLog();
+  const std::string a = dir.File("a.wav"), notMedia = dir.File("notes.txt");
+  tm::WriteAudio(a, tm::Sine(440, 0.5, 1.0, kRate, 2), tm::AudioFormat::kWavS16);
+  tm::WriteGarbage(notMedia, 4096);
+  Start({});
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(QString::fromStdString(a)), QUrl::fromLocalFile(QString::fromStdString(notMedia))});
+  QDragEnterEvent enter(QPoint(150, 150), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(view, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(150, 150), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(view, &drop);
+  ASSERT_EQ(view->playlist.ItemCount(), 1);
+  EXPECT_EQ(view->playlist.ItemAt(0).path, a);
+  EXPECT_NEAR(view->playlist.ItemAt(0).duration, 1.0, 0.01);
 }
 
 }  // namespace
