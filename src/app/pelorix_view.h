@@ -47,6 +47,7 @@
 #include "playlist/playlist.h"
 #include "playlist/playlist_dialogs.h"
 #include "playlist/playlist_panel.h"
+#include "recorder/engine_wave_device.h"
 #include "recorder/recorder_panel.h"
 
 namespace quimbo {
@@ -135,7 +136,8 @@ class CPelorixView : public QWidget, public ZoneOperations {
   PlaylistPanel playlistPanel{playerContext, transport, router.dragMode, playlistDialogs,
                               [this](const std::string& path) { return MeasureWithProbe(path); },
                               timeDisplay.displayRefresh};
-  RecorderPanel recorderPanel;
+  EngineWaveDevice waveDevice;
+  RecorderPanel recorderPanel{{this, &resourceModule, &recorded, [] { return SettingsPath(); }, &waveDevice, {}, {}, {}, {}}};
   Effects effects{mixerContext};
   SkinMenu skinMenu{{this, [this] { return skinFolders.isEmpty() ? SkinFolders(programDir) : skinFolders; },
                      &resourceModule, [this] { InvalidateFace(); }, [this](uint32_t word) { OnCommand(word); }}};

@@ -1,6 +1,8 @@
 // One QApplication for the whole test program, on the offscreen platform, with the program's
 // own resources when they are built, and a configuration folder of its own.
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -22,6 +24,10 @@ class QtEnvironment : public ::testing::Environment {
     // The program saves its settings at shutdown: keep them out of the user's own folder.
     config_ = new QTemporaryDir;
     qputenv("XDG_CONFIG_HOME", config_->path().toUtf8());
+    // "Select input source" starts a harmless program instead of the desktop's mixer.
+    QDir(config_->path()).mkpath(QStringLiteral("quimbo"));
+    QFile ini(config_->filePath(QStringLiteral("quimbo/quimbo.ini")));
+    if (ini.open(QIODevice::WriteOnly)) ini.write("[Recording]\nInput_Source_Program=/bin/true\n");
 #if QUIMBO_HAVE_RESOURCES
     quimbo::InitResources();
 #endif

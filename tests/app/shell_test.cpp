@@ -221,6 +221,9 @@ TEST_F(Shell, EveryButtonClickReachesItsCase) {
     QTest::mouseClick(Button(id), Qt::LeftButton, {}, QPoint(3, 3));
     std::erase_if(log, [&](const std::string& entry) { return timerPass.count(entry) != 0; });
     EXPECT_EQ(log, Log{name}) << id;
+    // A dialog or menu the command opened (the attributes dialog, the skin menu) is closed again.
+    if (QWidget* open = QApplication::activeModalWidget()) open->close();
+    if (QWidget* open = QApplication::activePopupWidget()) open->close();
   }
   // A quick double-click is one click; the second press only notifies, and selects nothing.
   // (Qt delivers the second press of a double-click as the double-click alone.)

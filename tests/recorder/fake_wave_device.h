@@ -1,0 +1,52 @@
+// A wave device for the recorder's tests: it records the requests it gets and writes a small
+// file on Save, or fails as told.
+#pragma once
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "recorder/recorder_state.h"
+
+namespace quimbo {
+
+class FakeWaveDevice : public WaveDevice {
+ public:
+  uint16_t OpenNewRecording() override {
+    calls.push_back("open");
+    return opens ? ++lastId : 0;
+  }
+  void SetFormat(uint16_t, const WaveFormat& f) override {
+    calls.push_back("format");
+    format = f;
+  }
+  void SeekToStart(uint16_t) override { calls.push_back("seek start"); }
+  void SeekToEnd(uint16_t) override { calls.push_back("seek end"); }
+  bool Record(uint16_t id) override {
+    calls.push_back("record");
+    return id != 0;
+  }
+  void Stop(uint16_t) override { calls.push_back("stop"); }
+  void Play(uint16_t) override { calls.push_back("play"); }
+  bool Save(uint16_t, const std::string& path, std::string* error) override {
+    calls.push_back("save");
+    savedTo = path;
+    if (!saves) {
+      *error = "No space left on device";
+      return false;
+    }
+    std::ofstream(path, std::ios::binary) << "RIFF new recording";
+    return true;
+  }
+  std::optional<int64_t> PositionMs(uint16_t) override { return position; }
+  void Close(uint16_t) override { calls.push_back("close"); }
+
+  bool opens = true, saves = true;
+  uint16_t lastId = 0;
+  WaveFormat format;
+  std::optional<int64_t> position = 0;
+  std::string savedTo;
+  std::vector<std::string> calls;
+};
+
+}  // namespace quimbo
