@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/mci/cd_audio.h"
 #include "platform/mci/wave_audio.h"
 #include "platform/media/media_engine.h"
 #include "platform/mixer/mixer_api.h"
@@ -40,7 +41,7 @@ class IMediaEngine {
 
 // Bumped whenever IMediaEngine or EngineEntry changes, so a stale module beside the program is
 // refused instead of called through the wrong layout.
-constexpr uint32_t kEngineAbiVersion = 3;
+constexpr uint32_t kEngineAbiVersion = 4;
 
 struct EngineEntry {
   uint32_t abiVersion;
@@ -52,6 +53,11 @@ struct EngineEntry {
   std::unique_ptr<mci::IWaveAudio> (*createWaveAudio)(mci::MciPoster poster, std::shared_ptr<card::SoundCard> card);
   // The card's mixer driver, over the controls the program's card follows.
   std::unique_ptr<mixer::MixerDriver> (*createMixerDriver)();
+  // The machine's "cdaudio" driver on the drive `cdDrive` names (empty: libcdio's default drive;
+  // a device node; or a BIN/CUE image). Notifications go to `poster` from any thread. `card`
+  // null: the program-wide card, taken at the first play.
+  std::unique_ptr<mci::ICdAudio> (*createCdAudio)(mci::MciPoster poster, const std::string& cdDrive,
+                                                  std::shared_ptr<card::SoundCard> card);
 };
 
 // The module's one exported entry point, looked up by this name.

@@ -1,5 +1,6 @@
 // The engine module's entry: hands out MediaEngine behind IMediaEngine, and the duration probe.
 #include "platform/media/engine_api.h"
+#include "platform/mci/cd_audio_device.h"
 #include "platform/mixer/card_mixer_entry.h"
 
 #include "platform/mci/wave_audio_device.h"
@@ -38,7 +39,8 @@ std::unique_ptr<IMediaEngine> Create(EventPoster poster, std::shared_ptr<card::S
 
 std::unique_ptr<mixer::MixerDriver> CreateMixerDriver() { return quimbo_card_mixer_entry()->createDriver(); }
 
-constexpr EngineEntry kEntry{kEngineAbiVersion, &Create, &ProbeDuration, &mci::CreateWaveAudio, &CreateMixerDriver};
+constexpr EngineEntry kEntry{kEngineAbiVersion, &Create, &ProbeDuration, &mci::CreateWaveAudio, &CreateMixerDriver,
+                             &mci::CreateCdAudio};
 
 }  // namespace
 }  // namespace quimbo::media

@@ -37,7 +37,7 @@ const EngineEntry* LoadEngineFrom(const std::string& path, bool noLoad, std::str
   }
   const EngineEntry* entry = fn();
   if (!entry || entry->abiVersion != kEngineAbiVersion || !entry->create || !entry->probeDuration ||
-      !entry->createWaveAudio || !entry->createMixerDriver) {
+      !entry->createWaveAudio || !entry->createMixerDriver || !entry->createCdAudio) {
     error = path + ": engine interface version " + (entry ? std::to_string(entry->abiVersion) : "none") +
             ", expected " + std::to_string(kEngineAbiVersion);
     dlclose(handle);

@@ -1,0 +1,209 @@
+#include "platform/cdrom/cdio_drive.h"
+
+#include <cdio/cdio.h>
+#include <cdio/logging.h>
+#include <cdio/mmc.h>
+#include <cdio/paranoia/cdda.h>
+#include <cdio/paranoia/paranoia.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace quimbo::cdrom {
+
+namespace {
+
+void QuietLibcdio() {
+  static std::once_flag once;
+  std::call_once(once, [] { cdio_log_set_handler([](cdio_log_level_t, const char[]) {}); });
+}
+
+struct CdioCloser {
+  void operator()(CdIo_t* p) const { cdio_destroy(p); }
+};
+using CdioPtr = std::unique_ptr<CdIo_t, CdioCloser>;
+
+// libcdio's default drive; empty when the machine has none.
+std::string DefaultDevice() {
+  char* name = cdio_get_default_device(nullptr);
+  std::string path = name ? name : "";
+  std::free(name);
+  return path;
+}
+
+// The disc's tracks, or none when libcdio sees no disc.
+std::vector<TrackInfo> ReadToc(CdIo_t* p) {
+  std::vector<TrackInfo> tracks;
+  const track_t first = cdio_get_first_track_num(p);
+  const track_t count = cdio_get_num_tracks(p);
+  if (first == CDIO_INVALID_TRACK || count == CDIO_INVALID_TRACK || count == 0) return tracks;
+  for (int i = first; i < first + count; ++i) {
+    const lsn_t start = cdio_get_track_lsn(p, static_cast<track_t>(i));
+    const lsn_t next = i + 1 < first + count ? cdio_get_track_lsn(p, static_cast<track_t>(i + 1))
+                                             : cdio_get_track_lsn(p, CDIO_CDROM_LEADOUT_TRACK);
+    if (start == CDIO_INVALID_LSN || next == CDIO_INVALID_LSN || next <= start) return {};
+    tracks.push_back({i, start, next - start, cdio_get_track_format(p, static_cast<track_t>(i)) == TRACK_FORMAT_AUDIO});
+  }
+  return tracks;
+}
+
+bool Stat(const std::string& path, int64_t& bytes, int64_t& time) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  bytes = st.st_size;
+  time = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return true;
+}
+
+}  // namespace
+
+DriveSource DriveSource::FromSetting(const std::string& text) {
+  if (text.empty()) return {Kind::kDefault, {}};
+  struct stat st {};
+  if (::stat(text.c_str(), &st) == 0 && (S_ISBLK(st.st_mode) || S_ISCHR(st.st_mode))) return {Kind::kDevice, text};
+  return {Kind::kImage, text};
+}
+
+CdioDrive::CdioDrive(DriveSource source) : source_(std::move(source)) { QuietLibcdio(); }
+CdioDrive::~CdioDrive() = default;
+
+DriveState CdioDrive::Look() {
+  return source_.kind == DriveSource::Kind::kImage ? LookAtImage() : LookAtDevice();
+}
+
+DriveState CdioDrive::LookAtImage() {
+  DriveState empty;
+  empty.driveFound = true;
+  empty.trayOpen = true;  // no usable image: as a drive with its door open
+  ImageStamp stamp;
+  std::optional<CueSheet> sheet;
+  if (Stat(source_.path, stamp.cueBytes, stamp.cueTime)) sheet = ReadCueSheet(source_.path);
+  if (!sheet || !Stat(sheet->binPath, stamp.binBytes, stamp.binTime)) {
+    lastStamp_.reset();
+    return empty;
+  }
+  stamp.binPath = sheet->binPath;
+  if (lastStamp_ && *lastStamp_ == stamp) return lastImageState_;
+
+  DriveState state = empty;
+  const std::string cue = links_.Point(source_.path, sheet->binPath);
+  CdioPtr p(cue.empty() ? nullptr : cdio_open_cue(cue.c_str()));
+  if (p) {
+    state.tracks = ReadToc(p.get());
+    // Our own reading of the cue and libcdio's must agree, or the image is not what it says.
+    if (state.tracks.size() != sheet->tracks.size()) state.tracks.clear();
+  }
+  state.mediaPresent = !state.tracks.empty();
+  state.trayOpen = !state.mediaPresent;
+  lastStamp_ = stamp;
+  lastImageState_ = state;
+  return state;
+}
+
+DriveState CdioDrive::LookAtDevice() {
+  DriveState state;
+  const std::string path = source_.kind == DriveSource::Kind::kDevice ? source_.path : DefaultDevice();
+  if (path.empty()) return state;
+  CdioPtr p(cdio_open(path.c_str(), DRIVER_DEVICE));
+  if (!p) return state;
+  state.driveFound = true;
+  state.trayOpen = mmc_get_tray_status(p.get()) == 1;
+  if (!state.trayOpen) state.tracks = ReadToc(p.get());
+  state.mediaPresent = !state.tracks.empty();
+  return state;
+}
+
+namespace {
+
+class DirectReader final : public SectorReader {
+ public:
+  DirectReader(CdioPtr p, std::unique_ptr<ImageLinks> links) : p_(std::move(p)), links_(std::move(links)) {}
+  bool Seek(int32_t sector) override {
+    next_ = sector;
+    return true;
+  }
+  bool ReadNext(int16_t* frames) override {
+    if (cdio_read_audio_sectors(p_.get(), frames, next_, 1) != DRIVER_OP_SUCCESS) return false;
+    ++next_;
+    return true;
+  }
+
+ private:
+  CdioPtr p_;
+  std::unique_ptr<ImageLinks> links_;
+  lsn_t next_ = 0;
+};
+
+// Read errors paranoia reports through its callback, which takes no context: counted per thread.
+thread_local int tReadErrors = 0;
+void ParanoiaCallback(long, paranoia_cb_mode_t mode) {
+  if (mode == PARANOIA_CB_READERR) ++tReadErrors;
+}
+
+class ParanoiaReader final : public SectorReader {
+ public:
+  ParanoiaReader(CdioPtr p, std::unique_ptr<ImageLinks> links, cdrom_drive_t* drive, cdrom_paranoia_t* paranoia)
+      : p_(std::move(p)), links_(std::move(links)), drive_(drive), paranoia_(paranoia) {}
+  ~ParanoiaReader() override {
+    cdio_paranoia_free(paranoia_);
+    cdio_cddap_close_no_free_cdio(drive_);
+  }
+  bool Seek(int32_t sector) override { return cdio_paranoia_seek(paranoia_, sector, SEEK_SET) >= 0; }
+  bool ReadNext(int16_t* frames) override {
+    tReadErrors = 0;
+    const int16_t* data = cdio_paranoia_read_limited(paranoia_, &ParanoiaCallback, 20);
+    if (!data || tReadErrors > 0) return false;
+    std::memcpy(frames, data, kSectorBytes);
+    return true;
+  }
+
+ private:
+  CdioPtr p_;
+  std::unique_ptr<ImageLinks> links_;
+  cdrom_drive_t* drive_;
+  cdrom_paranoia_t* paranoia_;
+};
+
+}  // namespace
+
+std::unique_ptr<SectorReader> OpenSectorReader(const DriveSource& source, ReadMode mode) {
+  QuietLibcdio();
+  const bool image = source.kind == DriveSource::Kind::kImage;
+  std::unique_ptr<ImageLinks> links;
+  CdioPtr p;
+  if (image) {
+    const std::optional<CueSheet> sheet = ReadCueSheet(source.path);
+    if (!sheet) return nullptr;
+    links = std::make_unique<ImageLinks>();
+    const std::string cue = links->Point(source.path, sheet->binPath);
+    if (cue.empty()) return nullptr;
+    p.reset(cdio_open_cue(cue.c_str()));
+  } else {
+    const std::string path = source.kind == DriveSource::Kind::kDevice ? source.path : DefaultDevice();
+    if (!path.empty()) p.reset(cdio_open(path.c_str(), DRIVER_DEVICE));
+  }
+  if (!p) return nullptr;
+  if (mode == ReadMode::kAuto) mode = image ? ReadMode::kDirect : ReadMode::kParanoia;
+  if (mode == ReadMode::kDirect) return std::make_unique<DirectReader>(std::move(p), std::move(links));
+
+  cdrom_drive_t* drive = cdio_cddap_identify_cdio(p.get(), CDDA_MESSAGE_FORGETIT, nullptr);
+  if (!drive) return nullptr;
+  cdio_cddap_verbose_set(drive, CDDA_MESSAGE_FORGETIT, CDDA_MESSAGE_FORGETIT);
+  if (cdio_cddap_open(drive) != 0) {
+    cdio_cddap_close_no_free_cdio(drive);
+    return nullptr;
+  }
+  // An image holds little-endian samples; paranoia would otherwise guess the order from the data.
+  if (image) drive->bigendianp = 0;
+  cdrom_paranoia_t* paranoia = cdio_paranoia_init(drive);
+  if (!paranoia) {
+    cdio_cddap_close_no_free_cdio(drive);
+    return nullptr;
+  }
+  cdio_paranoia_modeset(paranoia, PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP);
+  return std::make_unique<ParanoiaReader>(std::move(p), std::move(links), drive, paranoia);
+}
+
+}  // namespace quimbo::cdrom

@@ -1,0 +1,49 @@
+// Reading a BIN/CUE image's cue sheet ourselves, before libcdio sees it: libcdio opens the bin
+// that has the cue's own base name and ignores the FILE line, and it ends the process on some
+// malformed input. ReadCueSheet checks the cue (one FILE, tracks with their INDEX 01 in order,
+// a bin that holds every track) and gives what libcdio needs to open the image as the cue says.
+//
+// Threading: no shared state.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quimbo::cdrom {
+
+struct CueSheet {
+  std::string binPath;  // the FILE, resolved against the cue's folder
+  int64_t binBytes = 0;
+  struct Track {
+    int number = 0;
+    bool audio = true;
+    int32_t firstSector = 0;  // INDEX 01
+  };
+  std::vector<Track> tracks;
+};
+
+// nullopt when the cue is missing, unreadable, not a regular file, larger than a cue can
+// reasonably be, malformed, names no or several files, has no tracks, or when its bin is
+// missing or ends before its last track starts.
+std::optional<CueSheet> ReadCueSheet(const std::string& cuePath);
+
+// A private folder holding "disc.cue" and "disc.bin", links to a cue and to the bin it names,
+// so libcdio opens the right bin. Removed with the object.
+class ImageLinks {
+ public:
+  ImageLinks() = default;
+  ~ImageLinks();
+  ImageLinks(const ImageLinks&) = delete;
+  ImageLinks& operator=(const ImageLinks&) = delete;
+  // The cue path to hand to libcdio; empty when the links could not be made.
+  std::string Point(const std::string& cuePath, const std::string& binPath);
+
+ private:
+  void Remove();
+  std::string dir_;
+  std::string cue_, bin_;  // what the links point at now
+};
+
+}  // namespace quimbo::cdrom
