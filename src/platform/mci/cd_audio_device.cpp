@@ -118,10 +118,11 @@ int32_t CdAudioDevice::ToSector(MCIDEVICEID id, uint32_t position, const cdrom::
   }
 }
 
-uint32_t CdAudioDevice::FromSector(MCIDEVICEID id, int32_t sector, const cdrom::DriveState& drive) const {
+uint32_t CdAudioDevice::FromSector(MCIDEVICEID id, int32_t sector, bool rangeEnd, const cdrom::DriveState& drive) const {
   switch (devices_.at(id)) {
     case MCI_FORMAT_TMSF: {
-      const cdrom::TrackInfo* track = drive.TrackAt(sector);
+      // The end of a played range is the end of its track, not the start of the next one.
+      const cdrom::TrackInfo* track = drive.TrackAt(rangeEnd && sector > 0 ? sector - 1 : sector);
       if (!track && !drive.tracks.empty() && sector >= drive.EndSector()) track = &drive.tracks.back();
       if (!track) return 0;
       const uint32_t m = MsfOf(std::min(sector - track->firstSector, track->sectors));
@@ -161,6 +162,7 @@ void CdAudioDevice::EndPlay(uint32_t code) {
     }
   }
   rest_ = Heard();
+  restAtEnd_ = rest_.sector == play_->toSector;
   play_->reader->Stop();  // between two sector reads
   card_->SetVoiceRunning(voice_, false);
   voice_->Begin(card::NewSegmentEpoch(), 0);  // drops what was read ahead
@@ -322,9 +324,11 @@ MCIERROR CdAudioDevice::Status(MCIDEVICEID id, uint32_t item, uint32_t track, ui
       value = MsfOf(t->sectors);
       return 0;
     }
-    case MCI_STATUS_POSITION:
-      value = FromSector(id, Heard().sector, drive);
+    case MCI_STATUS_POSITION: {
+      const Spot heard = Heard();
+      value = FromSector(id, heard.sector, play_ ? heard.sector == play_->toSector : restAtEnd_, drive);
       return 0;
+    }
     default:
       return MCIERR_UNRECOGNIZED_KEYWORD;
   }

@@ -66,7 +66,7 @@ class CdAudioDevice final : public ICdAudio {
   bool Known(MCIDEVICEID id) const { return devices_.count(id) != 0; }
   // A position in the device's time format as a sector; -1 when it names no place on the disc.
   int32_t ToSector(MCIDEVICEID id, uint32_t position, const cdrom::DriveState& drive) const;
-  uint32_t FromSector(MCIDEVICEID id, int32_t sector, const cdrom::DriveState& drive) const;
+  uint32_t FromSector(MCIDEVICEID id, int32_t sector, bool rangeEnd, const cdrom::DriveState& drive) const;
   Spot Heard() const;
   // Ends the current play with `code` (posted when it asked for notification) and stops it.
   void EndPlay(uint32_t code);
@@ -87,6 +87,7 @@ class CdAudioDevice final : public ICdAudio {
   mutable std::mutex mu_;
   std::unique_ptr<PlayState> play_;
   Spot rest_;  // where the drive is when no play holds a position
+  bool restAtEnd_ = false;  // rest_ is the end of the last range played
 };
 
 // The driver for the engine's entry table: `drive` is the CD_Drive setting's text.
