@@ -31,6 +31,9 @@ class ICdAudio {
   // MCI_STATUS with MCI_STATUS_ITEM `item` (and MCI_TRACK `track` when not 0). `value` is left
   // alone on an error.
   virtual MCIERROR Status(MCIDEVICEID id, uint32_t item, uint32_t track, uint32_t& value) = 0;
+  // The serial of the newest play the device `id` was given (0: none). A SUCCESSFUL or FAILURE
+  // of an older one arrived late and stands for nothing any more.
+  virtual uint64_t PlaySerial(MCIDEVICEID id) const = 0;
 };
 
 }  // namespace quimbo::mci

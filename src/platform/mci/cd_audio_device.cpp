@@ -77,7 +77,7 @@ MCIDEVICEID CdAudioDevice::Open() {
   if (!watcher_->State().drive.driveFound) return 0;
   MCIDEVICEID id = nextId_++;
   if (id == 0) id = nextId_++;
-  devices_[id] = MCI_FORMAT_MSF;
+  devices_[id] = Device{};
   return id;
 }
 
@@ -93,12 +93,12 @@ MCIERROR CdAudioDevice::SetTimeFormat(MCIDEVICEID id, uint32_t format) {
   if (format != MCI_FORMAT_MSF && format != MCI_FORMAT_TMSF && format != MCI_FORMAT_MILLISECONDS) {
     return MCIERR_BAD_TIME_FORMAT;
   }
-  devices_[id] = format;
+  devices_[id].timeFormat = format;
   return 0;
 }
 
 int32_t CdAudioDevice::ToSector(MCIDEVICEID id, uint32_t position, const cdrom::DriveState& drive) const {
-  switch (devices_.at(id)) {
+  switch (devices_.at(id).timeFormat) {
     case MCI_FORMAT_TMSF: {
       const cdrom::TrackInfo* track = drive.Track(static_cast<int>(TmsfTrack(position)));
       if (!track || TmsfSecond(position) > 59 || TmsfFrame(position) >= kSectorsPerSecond) return -1;
@@ -119,7 +119,7 @@ int32_t CdAudioDevice::ToSector(MCIDEVICEID id, uint32_t position, const cdrom::
 }
 
 uint32_t CdAudioDevice::FromSector(MCIDEVICEID id, int32_t sector, bool rangeEnd, const cdrom::DriveState& drive) const {
-  switch (devices_.at(id)) {
+  switch (devices_.at(id).timeFormat) {
     case MCI_FORMAT_TMSF: {
       // The end of a played range is the end of its track, not the start of the next one.
       const cdrom::TrackInfo* track = drive.TrackAt(rangeEnd && sector > 0 ? sector - 1 : sector);
@@ -226,6 +226,7 @@ MCIERROR CdAudioDevice::Play(MCIDEVICEID id, uint32_t flags, uint32_t from, uint
         play_->owner = id;
         play_->serial = nextSerial_++;
         play_->notify = (flags & MCI_NOTIFY) != 0;
+        devices_[id].playSerial = play_->serial;
       }
       if (play_->paused) {
         play_->paused = false;
@@ -240,6 +241,7 @@ MCIERROR CdAudioDevice::Play(MCIDEVICEID id, uint32_t flags, uint32_t from, uint
   auto play = std::make_unique<PlayState>();
   play->owner = id;
   play->serial = nextSerial_++;
+  devices_[id].playSerial = play->serial;
   play->notify = (flags & MCI_NOTIFY) != 0;
   play->fromSector = start.sector;
   play->fromFrame = start.frame;
@@ -268,6 +270,11 @@ MCIERROR CdAudioDevice::Play(MCIDEVICEID id, uint32_t flags, uint32_t from, uint
   card_->SetVoiceRunning(voice_, true);
   play_->reader->Start();
   return 0;
+}
+
+uint64_t CdAudioDevice::PlaySerial(MCIDEVICEID id) const {
+  const auto it = devices_.find(id);
+  return it == devices_.end() ? 0 : it->second.playSerial;
 }
 
 MCIERROR CdAudioDevice::Stop(MCIDEVICEID id) {

@@ -51,6 +51,7 @@ class CdAudioDevice final : public ICdAudio {
   MCIERROR Stop(MCIDEVICEID id) override;
   MCIERROR Pause(MCIDEVICEID id) override;
   MCIERROR Status(MCIDEVICEID id, uint32_t item, uint32_t track, uint32_t& value) override;
+  uint64_t PlaySerial(MCIDEVICEID id) const override;
 
   const cdrom::DriveWatcher& Watcher() const { return *watcher_; }
 
@@ -76,7 +77,11 @@ class CdAudioDevice final : public ICdAudio {
   MciPoster poster_;
   CdAudioOptions options_;
   std::unique_ptr<cdrom::DriveWatcher> watcher_;
-  std::map<MCIDEVICEID, uint32_t> devices_;  // id -> time format
+  struct Device {
+    uint32_t timeFormat = MCI_FORMAT_MSF;
+    uint64_t playSerial = 0;
+  };
+  std::map<MCIDEVICEID, Device> devices_;
   MCIDEVICEID nextId_ = 1;
   uint64_t nextSerial_ = 1;
 
