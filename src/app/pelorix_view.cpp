@@ -111,8 +111,8 @@ void CPelorixView::SetDeviceStartValues() {
   cdMode = false;
   cdPaused = false;
   environment = -2;
-  cdTracksListed = false;
-  cdDeviceId = 0;
+  cdPoller.cdTracksListed = false;  // the player's CD device starts closed
+  cdDriver.onNotify = [this](uint32_t code, uint32_t deviceId) { OnMciNotify(code, deviceId); };
 }
 
 void CPelorixView::CreateMediaPlayer() {

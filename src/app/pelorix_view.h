@@ -41,6 +41,9 @@
 #include "playback/cd_audio.h"
 #include "playback/media_player_port.h"
 #include "playback/player_ports.h"
+#include "playback/cd_driver.h"
+#include "playback/cd_poller.h"
+#include "playback/mci_cd_audio.h"
 #include "playback/seek_bar.h"
 #include "playback/time_display.h"
 #include "playback/transport.h"
@@ -99,7 +102,11 @@ class CPelorixView : public QWidget, public ZoneOperations {
   PlayerState player;
   MixerContext mixerContext{mixerDevice, mixerReady, player.cdMode, player.repeatMode};
   MediaPlayerPort mediaPlayerPort{mediaPlayer, mediaPlayerWindow};
-  NoCdAudio cdAudio;
+  // The machine's CD driver (made at its first use), the player's CD device (its DeviceId() is
+  // cdDeviceId) and the poller (cdPoller.cdTracksListed).
+  CdDriver cdDriver;
+  MciCdAudio cdAudio{cdDriver};
+  CdPoller cdPoller{cdDriver, playlist, cdAudio};
   MixerCdLine cdLineLevels{mixerContext};  // the player's levels onto the card's CD line
   PlayerContext playerContext{playlist, player, mediaPlayerPort, cdAudio, cdLineLevels,
                               [] { return std::rand() & 0x7FFF; }};
@@ -108,8 +115,6 @@ class CPelorixView : public QWidget, public ZoneOperations {
   bool& cdMode = player.cdMode;
   bool& cdPaused = player.cdPaused;
   int32_t& environment = mixerDevice.environment;
-  bool cdTracksListed = false;
-  uint32_t cdDeviceId = 0;
   int32_t& topIndex = playlist.topIndex;
   int32_t& currentIndex = playlist.currentIndex;
   int32_t& selectedIndex = playlist.selectedIndex;

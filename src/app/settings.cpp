@@ -60,6 +60,7 @@ SettingsValues CSettings::Load() const {
   v.positionX = GetPrivateProfileIntA(kSection, "Position_X", 150, path);
   v.positionY = GetPrivateProfileIntA(kSection, "Position_Y", 150, path);
   v.checkAudioCd = GetPrivateProfileIntA(kSection, "Check_Audio_CD", 0, path) != 0;
+  v.cdDrive = profile::GetPrivateProfileStringA(kSection, "CD_Drive", "", path);
   const std::string skin = profile::GetPrivateProfileStringA(kSection, "Skin_File", "", path);
   v.skinFile = QFile::decodeName(QByteArray::fromStdString(skin));
   return v;

@@ -18,6 +18,7 @@ struct SettingsValues {
   int32_t positionX = 150;
   int32_t positionY = 150;
   bool checkAudioCd = false;  // the CD polling switch; read only
+  std::string cdDrive;        // CD_Drive: a device node or a BIN/CUE image; empty: the default drive; read only
   QString skinFile;           // empty: the built-in skin
 };
 

@@ -40,6 +40,8 @@ void CPelorixView::LoadSettings() {
   positionX = values.positionX;
   positionY = values.positionY;
   checkAudioCd = values.checkAudioCd;
+  cdPoller.checkAudioCd = values.checkAudioCd;
+  cdDriver.SetDrive(values.cdDrive);
   skinFile = values.skinFile;
   mediaPlayer->SetMute(values.mute);
   mediaPlayer->SetVolume(values.volume);
@@ -69,7 +71,10 @@ void CPelorixView::ClearItems() {
   Trace("ClearItems");
   playlistPanel.ClearItems();
 }
-void CPelorixView::PollCdDrive() { Trace("PollCdDrive"); }
+void CPelorixView::PollCdDrive() {
+  Trace("PollCdDrive");
+  cdPoller.PollCdDrive();
+}
 void CPelorixView::OnEndOfStream() {
   Trace("OnEndOfStream");
   transport.OnEndOfStream();

@@ -24,13 +24,15 @@ class CdDriver {
  public:
   // The real driver on the drive `cdDrive` names (the CD_Drive setting: empty for libcdio's
   // default drive, a device node, or a BIN/CUE image), playing on `card` (null: the program's).
-  explicit CdDriver(std::string cdDrive, std::shared_ptr<card::SoundCard> card = nullptr);
+  explicit CdDriver(std::string cdDrive = {}, std::shared_ptr<card::SoundCard> card = nullptr);
   // A driver the caller owns (tests); it posts through Poster().
   explicit CdDriver(mci::ICdAudio* driver);
   ~CdDriver();
   CdDriver(const CdDriver&) = delete;
   CdDriver& operator=(const CdDriver&) = delete;
 
+  // Names the drive (as the constructor's `cdDrive`); has no effect once the driver is made.
+  void SetDrive(std::string cdDrive) { cdDrive_ = std::move(cdDrive); }
   // The driver; nullptr when the engine module cannot be loaded (tried once only).
   mci::ICdAudio* Driver();
   // Queues a notification to the UI thread for this object; safe after the object is gone.

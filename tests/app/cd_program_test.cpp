@@ -1,0 +1,121 @@
+// The CD through the whole program (offscreen): with Check_Audio_CD=1 and CD_Drive naming a disc
+// image, the first timer tick lists its tracks; a broken image lists nothing and the program
+// runs on.
+#include <QApplication>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "app/pelorix_app.h"
+#include "cd_image.h"
+
+namespace quimbo {
+namespace {
+
+class CdProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", dir.filePath("config").toUtf8());
+  }
+  void TearDown() override { qputenv("XDG_CONFIG_HOME", saved); }
+  void Settings(const std::string& text) {
+    const std::string path = dir.filePath("config/quimbo/quimbo.ini").toStdString();
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+  }
+  // Start-up, `during`, then Power and the shutdown.
+  void Run(const std::function<void(CPelorixView&)>& during) {
+    CPelorixApp app;
+    ASSERT_TRUE(app.InitInstance());
+    QPointer<CMainFrame> frame = app.Frame();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    during(*app.View());
+    app.View()->OnCommand(ID_BTN_POWER);
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(frame.isNull());
+  }
+  // The first tick, whether the program's own timer has run it already or not.
+  static void FirstTick(CPelorixView& view) {
+    if (view.playlist.ItemCount() == 0 && !view.cdPoller.cdTracksListed) view.OnTimer();
+  }
+  QTemporaryDir dir;
+  QByteArray saved;
+};
+
+TEST_F(CdProgram, TheFirstTickListsTheTracksOfTheImage) {
+  const std::string folder = dir.filePath("disc").toStdString();
+  std::filesystem::create_directories(folder);
+  testmedia::CdImageSpec spec;
+  spec.baseSectors = 20;
+  const testmedia::CdImage image = testmedia::WriteCdImage(folder, "disc.cue", spec);
+  Settings("[Settings]\nCheck_Audio_CD=1\nCD_Drive=" + image.cuePath + "\n");
+  Run([&](CPelorixView& view) {
+    FirstTick(view);
+    ASSERT_EQ(view.playlist.ItemCount(), 13);
+    for (int t = 1; t <= 13; ++t) {
+      const PlayItem& item = view.playlist.ItemAt(t - 1);
+      EXPECT_EQ(item.path, (t < 10 ? "Track0" : "Track") + std::to_string(t) + ".cda");
+      EXPECT_EQ(item.duration, static_cast<double>(image.MsfLength(t)));
+    }
+    EXPECT_TRUE(view.cdPoller.cdTracksListed);
+    view.OnTimer();
+    EXPECT_EQ(view.playlist.ItemCount(), 13);  // listed once
+
+    std::filesystem::remove(image.cuePath);  // the disc taken out
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.playlist.ItemCount() == 0; }, 10000));
+  });
+}
+
+TEST_F(CdProgram, BrokenImagesListNothingAndTheProgramRunsOn) {
+  struct Case {
+    const char* name;
+    std::function<std::string(const std::string&)> make;
+  };
+  const std::vector<Case> cases = {
+      {"empty cue", [](const std::string& d) { std::ofstream(d + "/e.cue"); return d + "/e.cue"; }},
+      {"cue naming a missing bin",
+       [](const std::string& d) {
+         std::ofstream(d + "/m.cue") << "FILE \"gone.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n";
+         return d + "/m.cue";
+       }},
+      {"a directory", [](const std::string& d) { return d; }},
+      {"nothing there", [](const std::string& d) { return d + "/none.cue"; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = dir.filePath(c.name).toStdString();
+    std::filesystem::create_directories(folder);
+    Settings("[Settings]\nCheck_Audio_CD=1\nCD_Drive=" + c.make(folder) + "\n");
+    Run([&](CPelorixView& view) {
+      view.OnTimer();
+      QTest::qWait(350);  // a tick of the program's own
+      view.OnTimer();
+      EXPECT_EQ(view.playlist.ItemCount(), 0);
+      EXPECT_FALSE(view.cdPoller.cdTracksListed);
+    });
+  }
+}
+
+TEST_F(CdProgram, PollingOffListsNothing) {
+  const std::string folder = dir.filePath("disc").toStdString();
+  std::filesystem::create_directories(folder);
+  const testmedia::CdImage image = testmedia::WriteCdImage(folder, "disc.cue");
+  Settings("[Settings]\nCD_Drive=" + image.cuePath + "\n");
+  Run([&](CPelorixView& view) {
+    view.OnTimer();
+    EXPECT_EQ(view.playlist.ItemCount(), 0);
+  });
+}
+
+}  // namespace
+}  // namespace quimbo
