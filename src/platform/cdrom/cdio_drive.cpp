@@ -63,6 +63,7 @@ DriveSource DriveSource::FromSetting(const std::string& text) {
   if (text.empty()) return {Kind::kDefault, {}};
   struct stat st {};
   if (::stat(text.c_str(), &st) == 0 && (S_ISBLK(st.st_mode) || S_ISCHR(st.st_mode))) return {Kind::kDevice, text};
+  if (text.rfind("/dev/", 0) == 0) return {Kind::kDevice, text};  // a drive that is not plugged in
   return {Kind::kImage, text};
 }
 

@@ -52,7 +52,8 @@ struct DriveSource {
   Kind kind = Kind::kDefault;
   std::string path;
   // From the text of the `CD_Drive` setting: empty is the default drive, a block or character
-  // device is a drive, anything else (also a path that does not exist yet) is an image.
+  // device or any path under /dev/ is a drive, anything else (also a path that does not exist
+  // yet) is an image.
   static DriveSource FromSetting(const std::string& text);
 };
 

@@ -141,6 +141,7 @@ TEST(CdDrive, AMissingDeviceIsNoDrive) {
 TEST(CdDrive, SettingTextPicksTheKindOfDrive) {
   EXPECT_EQ(DriveSource::FromSetting("").kind, DriveSource::Kind::kDefault);
   EXPECT_EQ(DriveSource::FromSetting("/dev/null").kind, DriveSource::Kind::kDevice);
+  EXPECT_EQ(DriveSource::FromSetting("/dev/sr9").kind, DriveSource::Kind::kDevice);
   EXPECT_EQ(DriveSource::FromSetting("/nowhere/disc.cue").kind, DriveSource::Kind::kImage);
 }
 
