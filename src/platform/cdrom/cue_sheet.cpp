@@ -72,7 +72,10 @@ std::optional<CueSheet> ReadCueSheet(const std::string& cuePath) {
     word = Upper(word);
     if (word == "FILE") {
       std::string name;
+      std::string type;
       if (!FileName(line, name) || ++files > 1 || !sheet.tracks.empty()) return std::nullopt;
+      // Raw little-endian sectors only: a WAVE or MP3 file read as sectors would be noise.
+      if (!(line >> type) || Upper(type) != "BINARY") return std::nullopt;
       std::filesystem::path p(name);
       if (p.is_relative()) p = std::filesystem::path(cuePath).parent_path() / p;
       sheet.binPath = p.lexically_normal().string();

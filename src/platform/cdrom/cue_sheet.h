@@ -25,8 +25,8 @@ struct CueSheet {
 };
 
 // nullopt when the cue is missing, unreadable, not a regular file, larger than a cue can
-// reasonably be, malformed, names no or several files, has no tracks, or when its bin is
-// missing or ends before its last track starts.
+// reasonably be, malformed, names no or several files or a file that is not BINARY, has no
+// tracks, or when its bin is missing or ends before its last track starts.
 std::optional<CueSheet> ReadCueSheet(const std::string& cuePath);
 
 // A private folder holding "disc.cue" and "disc.bin", links to a cue and to the bin it names,

@@ -114,6 +114,12 @@ TEST(CdDrive, BrokenImagesAreNoDisc) {
          WriteText(d.File("i.cue"), "FILE \"i.bin\" BINARY\n  TRACK 01 AUDIO\n  TRACK 02 AUDIO\n    INDEX 01 00:00:05\n");
          return d.File("i.cue");
        }},
+      {"cue naming a WAVE file",
+       [](const TempDir& d) {
+         WriteText(d.File("w.wav"), std::string(2352 * 10, '\0'));
+         WriteText(d.File("w.cue"), "FILE \"w.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+         return d.File("w.cue");
+       }},
       {"the bin given as the drive",
        [small](const TempDir& d) { return testmedia::WriteCdImage(d.Path(), "b.cue", small).binPath; }},
   };
