@@ -102,6 +102,11 @@ bool AudioReader::Fail(const char* what) {
 }
 
 void AudioReader::Run() {
+  ReadRange();
+  finished_.store(true, std::memory_order_release);
+}
+
+void AudioReader::ReadRange() {
   Converter converter(job_.outRate);
   if (!converter.Ok()) {
     Fail("no resampler for the card's rate");

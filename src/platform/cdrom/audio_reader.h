@@ -5,8 +5,8 @@
 // changes): each ending is reported once through `onEnd`, from the reader thread, with one
 // stderr line for a failure. Stop ends it without a report.
 //
-// Threading: Start and Stop on the owner's thread; the reader thread alone is the sink's
-// producer. stop_ is an atomic; the watcher is only read through its atomics.
+// Threading: Start, Stop and RequestStop on the owner's thread; the reader thread alone is the
+// sink's producer. stop_ and finished_ are atomics; the watcher is only read through its atomics.
 #pragma once
 
 #include <atomic>
@@ -56,10 +56,16 @@ class AudioReader {
   AudioReader& operator=(const AudioReader&) = delete;
 
   void Start();
+  // Ends the reader and waits for it: at most one sector read.
   void Stop();
+  // Ends the reader without waiting (a real drive's read can take seconds); Finished() turns
+  // true once its thread is done.
+  void RequestStop() { stop_.store(true, std::memory_order_release); }
+  bool Finished() const { return finished_.load(std::memory_order_acquire); }
 
  private:
   void Run();
+  void ReadRange();
   bool Gone() const;
   // Hands `frames` frames to the sink, waiting for room; false when stopped or the disc went away.
   bool Push(const float* data, int frames);
@@ -70,6 +76,7 @@ class AudioReader {
   const DriveWatcher* watcher_;
   std::function<void(End)> onEnd_;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> finished_{false};
   std::thread thread_;
 };
 

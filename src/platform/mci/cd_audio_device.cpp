@@ -26,23 +26,35 @@ struct CdAudioDevice::PlayState {
   uint64_t discSerial = 0;
   uint64_t epoch = 0;
   bool paused = false;
+  std::unique_ptr<LineSink> sink;  // outlives the reader
   std::unique_ptr<cdrom::AudioReader> reader;
 };
 
-// The CD line as the reader's sink: the card voice the driver plays on, in the segment of the
-// current play.
+// The CD line as one play's sink: the card voice the driver plays on, open to the play's reader
+// only while the play's segment owns the line.
 class CdAudioDevice::LineSink final : public cdrom::PcmSink {
  public:
-  explicit LineSink(card::WaveOutVoice* voice) : voice_(voice) {}
-  void SetEpoch(uint64_t epoch) { epoch_ = epoch; }  // before the reader starts
-  int Free() const override { return voice_->Free(); }
-  int Write(const float* interleaved, int frames) override { return voice_->Write(interleaved, frames); }
-  void EndOfData() override { voice_->EndOfData(); }
+  LineSink(card::WaveOutVoice* voice, std::mutex& gate, const uint64_t& owner, uint64_t epoch)
+      : voice_(voice), gate_(gate), owner_(owner), epoch_(epoch) {}
+  int Free() const override {
+    std::lock_guard<std::mutex> lock(gate_);
+    return owner_ == epoch_ ? voice_->Free() : 0;
+  }
+  int Write(const float* interleaved, int frames) override {
+    std::lock_guard<std::mutex> lock(gate_);
+    return owner_ == epoch_ ? voice_->Write(interleaved, frames) : 0;
+  }
+  void EndOfData() override {
+    std::lock_guard<std::mutex> lock(gate_);
+    if (owner_ == epoch_) voice_->EndOfData();
+  }
   bool Drained() const override { return voice_->DrainedEpoch() == epoch_; }
 
  private:
   card::WaveOutVoice* voice_;
-  uint64_t epoch_ = 0;
+  std::mutex& gate_;
+  const uint64_t& owner_;  // guarded by gate_
+  const uint64_t epoch_;
 };
 
 namespace {
@@ -67,6 +79,7 @@ CdAudioDevice::CdAudioDevice(MciPoster poster, CdAudioOptions options)
 
 CdAudioDevice::~CdAudioDevice() {
   EndPlay(MCI_NOTIFY_ABORTED);
+  retired_.clear();  // joins the readers still finishing a read
   if (voice_) card_->ReleaseVoice(voice_);
 }
 
@@ -163,11 +176,22 @@ void CdAudioDevice::EndPlay(uint32_t code) {
   }
   rest_ = Heard();
   restAtEnd_ = rest_.sector == play_->toSector;
-  play_->reader->Stop();  // between two sector reads
+  play_->reader->RequestStop();  // no waiting: it may be inside a long read
   card_->SetVoiceRunning(voice_, false);
-  voice_->Begin(card::NewSegmentEpoch(), 0);  // drops what was read ahead
-  std::lock_guard<std::mutex> lock(mu_);
-  play_.reset();
+  {
+    std::lock_guard<std::mutex> lock(gate_);
+    lineOwner_ = 0;  // the reader cannot reach the line any more
+    voice_->Begin(card::NewSegmentEpoch(), 0);  // drops what was read ahead
+  }
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    retired_.push_back(std::move(play_));
+  }
+  ReapRetired();
+}
+
+void CdAudioDevice::ReapRetired() {
+  std::erase_if(retired_, [](const std::unique_ptr<PlayState>& p) { return p->reader->Finished(); });
 }
 
 void CdAudioDevice::OnReaderEnd(const PlayState* play, cdrom::AudioReader::End end) {
@@ -184,13 +208,12 @@ bool CdAudioDevice::EnsureLine() {
   if (voice_) return true;
   card_ = options_.card ? options_.card : card::SoundCard::Shared();
   voice_ = card_->AcquireVoice();
-  if (!voice_) return false;
-  sink_ = std::make_unique<LineSink>(voice_);
-  return true;
+  return voice_ != nullptr;
 }
 
 MCIERROR CdAudioDevice::Play(MCIDEVICEID id, uint32_t flags, uint32_t from, uint32_t to) {
   if (!Known(id)) return MCIERR_INVALID_DEVICE_ID;
+  ReapRetired();
   const cdrom::WatchedState seen = watcher_->State();
   const cdrom::DriveState& drive = seen.drive;
   if (!drive.mediaPresent) return MCIERR_DEVICE_NOT_READY;
@@ -248,8 +271,12 @@ MCIERROR CdAudioDevice::Play(MCIDEVICEID id, uint32_t flags, uint32_t from, uint
   play->toSector = end;
   play->discSerial = seen.discSerial;
   play->epoch = card::NewSegmentEpoch();
-  voice_->Begin(play->epoch, 0);
-  sink_->SetEpoch(play->epoch);
+  play->sink = std::make_unique<LineSink>(voice_, gate_, lineOwner_, play->epoch);
+  {
+    std::lock_guard<std::mutex> lock(gate_);
+    lineOwner_ = play->epoch;
+    voice_->Begin(play->epoch, 0);
+  }
 
   cdrom::ReadJob job;
   job.source = options_.source;
@@ -261,7 +288,7 @@ MCIERROR CdAudioDevice::Play(MCIDEVICEID id, uint32_t flags, uint32_t from, uint
   job.discSerial = seen.discSerial;
   job.outRate = card_->Rate();
   const PlayState* raw = play.get();
-  play->reader = std::make_unique<cdrom::AudioReader>(std::move(job), *sink_, watcher_.get(),
+  play->reader = std::make_unique<cdrom::AudioReader>(std::move(job), *play->sink, watcher_.get(),
                                                       [this, raw](cdrom::AudioReader::End e) { OnReaderEnd(raw, e); });
   {
     std::lock_guard<std::mutex> lock(mu_);

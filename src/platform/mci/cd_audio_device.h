@@ -6,10 +6,12 @@
 // stop or close, FAILURE when the disc goes away or cannot be read. Position is what has been
 // heard, not what has been read ahead.
 //
-// Threading: the ICdAudio methods on one thread (the UI thread), which never waits on the drive
-// except to join a reader between two sector reads. The reader thread reports its end through
-// OnReaderEnd. mu_ guards play_'s notification fields (owner, serial, notify, ended, endCode),
-// which both threads touch; everything else is the UI thread's.
+// Threading: the ICdAudio methods on one thread (the UI thread), which never waits on the drive:
+// a play that ends is told to stop and retired, and its reader thread is joined once it has
+// finished. A reader reports its end through OnReaderEnd. mu_ guards play_ and its notification
+// fields (owner, serial, notify, ended, endCode), which both threads touch. gate_ guards
+// lineOwner_ and every producer call on the card's voice, so a retired reader still finishing
+// a sector can never write into the next play's sound. Everything else is the UI thread's.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/cdrom/audio_reader.h"
 #include "platform/cdrom/drive_watcher.h"
@@ -73,6 +76,8 @@ class CdAudioDevice final : public ICdAudio {
   void EndPlay(uint32_t code);
   void OnReaderEnd(const PlayState* play, cdrom::AudioReader::End end);
   bool EnsureLine();
+  // Joins the retired plays whose readers have finished.
+  void ReapRetired();
 
   MciPoster poster_;
   CdAudioOptions options_;
@@ -87,10 +92,12 @@ class CdAudioDevice final : public ICdAudio {
 
   std::shared_ptr<card::SoundCard> card_;
   card::WaveOutVoice* voice_ = nullptr;
-  std::unique_ptr<LineSink> sink_;
+  std::mutex gate_;
+  uint64_t lineOwner_ = 0;  // the segment of the play whose reader may write; 0: none
 
   mutable std::mutex mu_;
   std::unique_ptr<PlayState> play_;
+  std::vector<std::unique_ptr<PlayState>> retired_;  // UI thread only
   Spot rest_;  // where the drive is when no play holds a position
   bool restAtEnd_ = false;  // rest_ is the end of the last range played
 };
