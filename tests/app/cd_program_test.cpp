@@ -15,6 +15,7 @@
 
 #include "app/pelorix_app.h"
 #include "cd_image.h"
+#include "playback/cd_audio.h"
 
 namespace quimbo {
 namespace {
@@ -114,6 +115,35 @@ TEST_F(CdProgram, PollingOffListsNothing) {
   Run([&](CPelorixView& view) {
     view.OnTimer();
     EXPECT_EQ(view.playlist.ItemCount(), 0);
+  });
+}
+
+
+// Play on a listed track: the player's CD device opens and plays it; at its end the next track
+// follows by itself; Stop closes the device, and the poller is back at work.
+TEST_F(CdProgram, AListedTrackPlaysAndTheNextFollowsAtItsEnd) {
+  const std::string folder = dir.filePath("disc").toStdString();
+  std::filesystem::create_directories(folder);
+  testmedia::CdImageSpec spec;
+  spec.audioTracks = 3;
+  spec.baseSectors = 20;
+  const testmedia::CdImage image = testmedia::WriteCdImage(folder, "disc.cue", spec);
+  Settings("[Settings]\nCheck_Audio_CD=1\nCD_Drive=" + image.cuePath + "\n");
+  Run([&](CPelorixView& view) {
+    FirstTick(view);
+    ASSERT_EQ(view.playlist.ItemCount(), 4);
+    view.OnCommand(ID_BTN_PLAY);
+    ASSERT_NE(view.cdAudio.DeviceId(), 0u);
+    EXPECT_TRUE(view.cdMode);
+    EXPECT_EQ(view.cdAudio.QueryCdMode(), kMciModePlay);
+    EXPECT_EQ(TmsfTrack(view.cdAudio.QueryCdPosition()), 1u);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return view.currentIndex == 1 && TmsfTrack(view.cdAudio.QueryCdPosition()) == 2; }, 10000));
+    EXPECT_EQ(view.cdAudio.QueryCdMode(), kMciModePlay);
+    view.OnCommand(ID_BTN_STOP);
+    EXPECT_EQ(view.cdAudio.DeviceId(), 0u);
+    view.OnTimer();
+    EXPECT_EQ(view.playlist.ItemCount(), 4);  // the disc is still in: nothing listed twice
   });
 }
 
