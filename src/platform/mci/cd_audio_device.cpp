@@ -207,7 +207,7 @@ void CdAudioDevice::OnReaderEnd(const PlayState* play, cdrom::AudioReader::End e
 bool CdAudioDevice::EnsureLine() {
   if (voice_) return true;
   card_ = options_.card ? options_.card : card::SoundCard::Shared();
-  voice_ = card_->AcquireVoice();
+  voice_ = card_->AcquireVoice(card::Line::kCd);
   return voice_ != nullptr;
 }
 

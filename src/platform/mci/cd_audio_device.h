@@ -1,5 +1,6 @@
 // The machine's "cdaudio" driver over the cdrom layer: a drive watcher started with the driver,
-// device ids, and one play at a time on the drive, read by an AudioReader into the card's CD line.
+// device ids, and one play at a time on the drive, read by an AudioReader into a voice on the
+// card's CD line (whose gain and mute are the line's own, not the media players').
 //
 // A play ends with one notification to the device that asked for it (when it gave MCI_NOTIFY):
 // SUCCESSFUL once its `to` has been heard, SUPERSEDED when a newer play replaces it, ABORTED on

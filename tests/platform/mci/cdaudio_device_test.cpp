@@ -286,6 +286,36 @@ TEST(CdAudio, PauseHoldsAndPlayWithoutFromGoesOnSeamlessly) {
   EXPECT_EQ(Sounding(backend->Captured()), Sounding(testmedia::TrackSamples(image, 2)));
 }
 
+// The sound goes through the card's CD line: its mute silences the disc, the wave-out line's
+// does not.
+TEST(CdAudio, PlaysOnTheCardsCdLine) {
+  struct Case {
+    bool cdMute, waveOutMute, heard;
+  };
+  for (const Case& c : {Case{false, true, true}, Case{true, false, false}}) {
+    SCOPED_TRACE(c.cdMute ? "CD line muted" : "wave-out line muted");
+    TempDir dir;
+    const CdImage image = testmedia::WriteCdImage(dir.Path(), "disc.cue", ShortTracks(1, 20));
+    card::NullBackend* backend = nullptr;
+    auto card = CapturingCard(&backend);
+    card->LineControl(card::Line::kCd).mute = c.cdMute;
+    card->LineControl(card::Line::kWaveOut).mute = c.waveOutMute;
+    Rig rig(image.cuePath, card);
+    const MCIDEVICEID id = rig.OpenTmsf();
+    ASSERT_EQ(rig.PlayTrack(id, image, 1), 0u);
+    ASSERT_TRUE(rig.notes.WaitForCount(1));
+    EXPECT_EQ(rig.notes.All()[0].code, MCI_NOTIFY_SUCCESSFUL);
+    const std::vector<float> sounding = Sounding(backend->Captured());
+    if (c.heard) {
+      EXPECT_EQ(sounding, Sounding(testmedia::TrackSamples(image, 1)));
+    } else {
+      // The card ramps a line's level over one block, also from its start level to a mute set
+      // before anything played: at most that one block sounds.
+      EXPECT_LE(sounding.size() / 2, 512u);
+    }
+  }
+}
+
 TEST(CdAudio, ADataTrackPlaysSilenceToItsEnd) {
   TempDir dir;
   CdImageSpec spec = ShortTracks(1, 20);
