@@ -10,10 +10,30 @@
 #include <QMetaObject>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/media/engine_loader.h"
 
 namespace quimbo {
+
+namespace {
+
+// A name as stderr may show it: bytes below 0x20 and 0x7F as \xNN, the rest as they are.
+std::string PrintableName(const std::string& path) {
+  std::string out;
+  for (const unsigned char c : path) {
+    if (c < 0x20 || c == 0x7F) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02X", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+}  // namespace
 
 struct CMediaPlayer2::Impl {
   // Lives as long as the player; posted events hold it weakly.
@@ -75,7 +95,25 @@ void CMediaPlayer2::Deliver(const media::EngineEvent& e) {
 }
 
 void CMediaPlayer2::SetFileName(const std::string& path) {
-  if (media::IMediaEngine* e = impl_->Engine()) e->Open(path);
+  media::IMediaEngine* e = impl_->Engine();
+  if ((e && e->Open(path)) || !impl_->autoStart) return;
+  // A file that cannot be played ends at once, as if heard to its end, so that a list moves on
+  // past a file that vanished or is not media instead of standing still on it. The end is
+  // dropped like any other when another file is set before it arrives.
+  std::fprintf(stderr, "quimbo: cannot play %s\n", PrintableName(path).c_str());
+  const uint64_t serial = e ? e->Serial() : 0;
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) return;
+  std::weak_ptr<Impl::Receiver> weak = impl_->receiver;
+  QMetaObject::invokeMethod(
+      app,
+      [weak, serial] {
+        const std::shared_ptr<Impl::Receiver> r = weak.lock();
+        if (!r || !r->owner) return;
+        const media::IMediaEngine* now = r->owner->impl_->engine.get();
+        if ((now ? now->Serial() : 0) == serial && r->owner->onEndOfStream) r->owner->onEndOfStream(0);
+      },
+      Qt::QueuedConnection);
 }
 double CMediaPlayer2::GetCurrentPosition() { return impl_->engine ? impl_->engine->Position() : 0.0; }
 void CMediaPlayer2::SetCurrentPosition(double seconds) {

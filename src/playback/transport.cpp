@@ -1,6 +1,7 @@
 // Threading: UI thread only (see transport.h).
 #include "playback/transport.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "playback/cd_audio.h"
@@ -219,22 +220,23 @@ void Transport::StepForwardOrBack(bool forward) {
                     EndOf(item));
 }
 
+void Transport::StopAtEndOfList() {
+  c_.playlist.StopAtEnd();
+  c_.mediaPlayer.SetCurrentPosition(0);
+  c_.state.cdMode = false;
+  c_.state.cdPaused = false;
+}
+
 void Transport::AdvanceAfterEnd() {
   Playlist& list = c_.playlist;
   PlayerState& s = c_.state;
   const int n = list.ItemCount();
-  auto stopAtEnd = [&] {
-    list.StopAtEnd();
-    c_.mediaPlayer.SetCurrentPosition(0);
-    s.cdMode = false;
-    s.cdPaused = false;
-  };
   if (n == 0) {
     if (!s.videoHidden) {
       c_.mediaPlayer.ShowWindow(false);
       s.videoHidden = true;
     }
-    stopAtEnd();
+    StopAtEndOfList();
     return;
   }
   if (s.repeatMode == 0 || s.repeatMode == 2) {
@@ -245,7 +247,7 @@ void Transport::AdvanceAfterEnd() {
     }
     if (next >= n) {
       if (s.repeatMode == 0) {
-        stopAtEnd();  // the CD device, if open, stays open
+        StopAtEndOfList();  // the CD device, if open, stays open
         return;
       }
       list.topIndex = 0;
@@ -266,7 +268,20 @@ void Transport::OnCdNotify(uint32_t code, uint32_t deviceId) {
   }
 }
 
-void Transport::OnEndOfStream() { AdvanceAfterEnd(); }
+void Transport::OnEndOfStream() {
+  // An item that could not be opened ends at once (the player has nothing open). A list of which
+  // nothing opens stops after one round instead of trying again for ever.
+  if (c_.mediaPlayer.GetPlayState() == kPlayStateNoFile) {
+    if (++failedStarts_ >= std::max(1, c_.playlist.ItemCount())) {
+      failedStarts_ = 0;
+      StopAtEndOfList();
+      return;
+    }
+  } else {
+    failedStarts_ = 0;
+  }
+  AdvanceAfterEnd();
+}
 
 void Transport::OnPlayStateChange(int32_t, int32_t) {}
 

@@ -21,6 +21,8 @@ constexpr uint32_t kMciNotifySuccessful = 1;
 constexpr uint32_t kMciNotifySuperseded = 2;
 constexpr uint32_t kMciNotifyAborted = 4;
 constexpr uint32_t kMciNotifyFailure = 8;
+// The media player's PlayState while it has no file open (none set yet, or the last one failed).
+constexpr int32_t kPlayStateNoFile = 8;
 
 class Transport {
  public:
@@ -56,8 +58,11 @@ class Transport {
 
  private:
   void StepForwardOrBack(bool forward);
+  // The end of the list: back to its first item, stopped.
+  void StopAtEndOfList();
 
   PlayerContext c_;
+  int failedStarts_ = 0;  // items in a row that ended because they could not be opened
 };
 
 }  // namespace quimbo

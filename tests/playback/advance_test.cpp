@@ -57,6 +57,30 @@ TEST(AdvanceAfterEnd, ByRepeatMode) {
   }
 }
 
+// A file that cannot be opened ends at once (the player posts its end with nothing open): the
+// list moves on past it, and a list of which nothing opens stops after one round.
+TEST(AdvanceAfterEnd, AnItemThatCannotBeOpenedIsPassedAndAListOfNoneStopsAfterOneRound) {
+  PlayerRig rig;
+  rig.Add({"a.mp3", "gone.mp3", "c.mp3"});
+  rig.media.unplayable = {"gone.mp3"};
+  rig.state.repeatMode = 2;
+  rig.media.SetFileName("a.mp3");
+  rig.ClearLog();
+  rig.transport.OnEndOfStream();  // a ends; gone.mp3 fails to open
+  rig.transport.OnEndOfStream();  // the failed open's end
+  EXPECT_EQ(rig.log, (std::vector<std::string>{"SetFileName gone.mp3", "SetFileName c.mp3"}));
+  EXPECT_EQ(rig.playlist.currentIndex, 2);
+
+  // Nothing opens any more: c's own end, then the ends of three failed opens (one round).
+  rig.media.unplayable = {"a.mp3", "gone.mp3", "c.mp3"};
+  rig.ClearLog();
+  for (int i = 0; i < 4; ++i) rig.transport.OnEndOfStream();
+  EXPECT_EQ(rig.log, (std::vector<std::string>{"SetFileName a.mp3", "SetFileName gone.mp3",
+                                               "SetFileName c.mp3", "SetCurrentPosition 0.000000"}));
+  EXPECT_EQ(rig.playlist.currentIndex, 0);
+  EXPECT_TRUE(rig.playlist.restartFromFirst);
+}
+
 TEST(AdvanceAfterEnd, AfterTheEndOfTheListPlayStartsItemZeroAfresh) {
   PlayerRig rig;
   rig.Add({"a.mp3", "b.mp3"});

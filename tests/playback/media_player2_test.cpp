@@ -56,6 +56,34 @@ TEST_F(Player2, EventsOfAReplacedFileOrAStoppedPlayAreDropped) {
   EXPECT_EQ(changes, (std::vector<std::pair<int32_t, int32_t>>{{2, 0}})) << "only the stop of b.wav";
 }
 
+// A file that cannot be played ends at once, so a list moves on past it; that end is dropped
+// like any other when another file is set first, and a measuring player never posts it.
+TEST_F(Player2, AFileThatCannotBePlayedEndsOnceAtOnce) {
+  CMediaPlayer2 player(Card());
+  int ends = 0;
+  player.onEndOfStream = [&](int32_t) { ++ends; };
+  player.SetFileName(dir_.File("gone.wav"));
+  EXPECT_EQ(player.GetPlayState(), CMediaPlayer2::kPlayStateNone);
+  ASSERT_TRUE(Spin([&] { return ends > 0; }));
+  SpinFor(200);
+  EXPECT_EQ(ends, 1);
+
+  ends = 0;
+  player.SetFileName(dir_.File("gone.wav"));
+  player.SetFileName(Sine("a.wav", 0.3));  // before the failed open's end is delivered
+  ASSERT_TRUE(Spin([&] { return ends > 0; }));
+  SpinFor(300);
+  EXPECT_EQ(ends, 1) << "only a.wav's own end";
+
+  CMediaPlayer2 probe;
+  probe.SetAutoStart(false);
+  int probeEnds = 0;
+  probe.onEndOfStream = [&](int32_t) { ++probeEnds; };
+  probe.SetFileName(dir_.File("gone.wav"));
+  SpinFor(200);
+  EXPECT_EQ(probeEnds, 0);
+}
+
 struct StepCase {
   const char* name;
   double from;  // fraction of the length

@@ -9,6 +9,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -40,10 +41,13 @@ class FakeMediaPlayer : public MediaPlayerControl {
   double position = 0;
   bool windowShown = false;
 
+  std::set<std::string> unplayable;  // files whose open fails: nothing is open afterwards
+
   void SetFileName(const std::string& path) override {
     log_.push_back("SetFileName " + path);
-    loaded = path;
-    playState = 2;
+    const bool opens = !unplayable.count(path);
+    loaded = opens ? path : "";
+    playState = opens ? 2 : 8;
     position = 0;
   }
   double GetCurrentPosition() override { return position; }
