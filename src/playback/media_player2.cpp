@@ -100,7 +100,8 @@ void CMediaPlayer2::SetFileName(const std::string& path) {
   // A file that cannot be played ends at once, as if heard to its end, so that a list moves on
   // past a file that vanished or is not media instead of standing still on it. The end is
   // dropped like any other when another file is set before it arrives.
-  std::fprintf(stderr, "quimbo: cannot play %s\n", PrintableName(path).c_str());
+  // (Without the engine module its loader has already said why once.)
+  if (e) std::fprintf(stderr, "quimbo: cannot play %s\n", PrintableName(path).c_str());
   const uint64_t serial = e ? e->Serial() : 0;
   QCoreApplication* app = QCoreApplication::instance();
   if (!app) return;
