@@ -7,23 +7,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include "playback/printable_name.h"
 #include "playlist/playlist.h"
 
 namespace quimbo {
-
-std::string PrintableName(const std::string& name) {
-  std::string out;
-  for (unsigned char c : name) {
-    if (c < 0x20 || c == 0x7F) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02X", c);
-      out += buf;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
 
 int AppendCommandLineFiles(const std::vector<std::string>& arguments,
                            const std::function<double(const std::string&)>& measure, Playlist& playlist,

@@ -21,7 +21,4 @@ int AppendCommandLineFiles(const std::vector<std::string>& arguments,
                            const std::function<double(const std::string&)>& measure, Playlist& playlist,
                            std::FILE* err);
 
-// The name as it may be written to a terminal: control bytes are shown as \xNN.
-std::string PrintableName(const std::string& name);
-
 }  // namespace quimbo

@@ -13,27 +13,9 @@
 #include <cstdio>
 
 #include "platform/media/engine_loader.h"
+#include "playback/printable_name.h"
 
 namespace quimbo {
-
-namespace {
-
-// A name as stderr may show it: bytes below 0x20 and 0x7F as \xNN, the rest as they are.
-std::string PrintableName(const std::string& path) {
-  std::string out;
-  for (const unsigned char c : path) {
-    if (c < 0x20 || c == 0x7F) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02X", c);
-      out += buf;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
-
-}  // namespace
 
 struct CMediaPlayer2::Impl {
   // Lives as long as the player; posted events hold it weakly.

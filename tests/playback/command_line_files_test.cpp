@@ -1,4 +1,5 @@
 #include "playback/command_line_files.h"
+#include "playback/printable_name.h"
 
 #include <gtest/gtest.h>
 
