@@ -1,0 +1,290 @@
+// The whole program on the real engine and card, its playlist built the way a new user builds it:
+// the face's buttons pressed with the pointer, the real file dialogs answered by typing names and
+// pressing Enter, a row double-clicked. The card's output goes to SDL's disk driver in real time.
+// The card is program-wide and opens its device once, so the case needs a process of its own.
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileSystemModel>
+#include <QListView>
+#include <QFileDialog>
+#include <QImage>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "app/pelorix_app.h"
+#include "face/face_button.h"
+#include "face/layout.h"
+#include "playback/media_player2.h"
+#include "test_media.h"
+
+namespace quimbo {
+namespace {
+
+namespace tm = testmedia;
+constexpr int kRate = 48000;
+
+// Runs the event loop until `done` holds; false when it never does (the test then fails
+// instead of hanging).
+template <typename Done>
+bool RunUntil(Done done, int limitMs = 60000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > limitMs) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return true;
+}
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The user at the keyboard and the pointer: a file dialog that comes up gets the answer waiting
+// for it typed into its name field (or its names clicked in its list of files) and Enter pressed;
+// a message box over it (the replace prompt) is read and answered Yes. A dialog only shows inside
+// the command's modal loop, so this runs from a timer.
+class DialogHand {
+ public:
+  DialogHand() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Step(); });
+    timer_.start(20);
+  }
+  // What to type into the next file dialog.
+  void Answer(const QString& text) {
+    answer_ = text;
+    typedInto_ = nullptr;
+  }
+  // The names to click in the next file dialog's list instead.
+  void Pick(const QStringList& names) {
+    picks_ = names;
+    typedInto_ = nullptr;
+  }
+  // What each dialog's name field held when Enter was pressed (the dialog completes a name
+  // typed there from its list of files as it is typed).
+  QStringList typed;
+  QStringList stuck;  // the fields of dialogs that never took their answer
+  QStringList boxesSeen;
+
+ private:
+  void Step() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      boxesSeen << box->text();
+      if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
+        QTest::mouseClick(yes, Qt::LeftButton);
+      } else {
+        box->reject();
+      }
+      return;
+    }
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    if (!dialog || !dialog->isVisible()) return;
+    auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!edit) return;
+    if (typedInto_ != dialog) {
+      if (answer_.isEmpty() && picks_.isEmpty()) return;
+      if (!picks_.isEmpty() && !Pick(*dialog)) return;  // its folder is still being read
+      typedInto_ = dialog;
+      stepsOnDialog_ = 0;
+      edit->setFocus();
+      if (!answer_.isEmpty()) QTest::keyClicks(edit, answer_);
+      answer_.clear();
+      typed << edit->text();
+      PressEnter(edit);
+    } else if (++stepsOnDialog_ > 3000) {
+      // Never taken: the command goes on (and the test fails) instead of waiting for ever.
+      stuck << edit->text();
+      dialog->reject();
+    } else if (!edit->text().isEmpty()) {
+      // The name completer's list took the first Enter: a user presses it again.
+      PressEnter(edit);
+    }
+  }
+  // Enter may bring up a prompt with a modal loop of its own: it is pressed from a call of its
+  // own, so that this timer, which Qt does not run again inside its own call, can answer it.
+  static void PressEnter(QLineEdit* edit) {
+    QTimer::singleShot(0, edit, [edit] { QTest::keyClick(edit, Qt::Key_Return); });
+  }
+  // Clicks the names in the dialog's list of files, holding Ctrl after the first.
+  bool Pick(QFileDialog& dialog) {
+    auto* list = dialog.findChild<QListView*>(QStringLiteral("listView"));
+    auto* model = list ? qobject_cast<QFileSystemModel*>(list->model()) : nullptr;
+    if (!model) return false;
+    std::vector<QRect> at;
+    for (const QString& name : picks_) {
+      const QModelIndex index = model->index(dialog.directory().filePath(name));
+      const QRect r = index.isValid() ? list->visualRect(index) : QRect();
+      if (r.isEmpty()) return false;
+      at.push_back(r);
+    }
+    for (size_t i = 0; i < at.size(); ++i) {
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, i == 0 ? Qt::NoModifier : Qt::ControlModifier, at[i].center());
+    }
+    picks_.clear();
+    return true;
+  }
+
+  QTimer timer_;
+  QString answer_;
+  QStringList picks_;
+  int stepsOnDialog_ = 0;
+  QPointer<QFileDialog> typedInto_;
+};
+
+class PlaylistProgram : public ::testing::Test {
+ protected:
+  // The program is started from the folder of the user's files, where the dialogs open; the
+  // names are typed as they show there.
+  void SetUp() override {
+    startedIn = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(dir.File(""))));
+    CPelorixApp::Options options;
+    ASSERT_TRUE(app.InitInstance(options));
+    view = app.View();
+  }
+  void Press(uint32_t id) { QTest::mouseClick(faceButtons[id - ID_BTN_POWER], Qt::LeftButton, {}, QPoint(3, 3)); }
+  QImage Block(QRect r) const { return view->WindowSurface().Image().copy(r); }
+  bool ShowsGlyph(const QImage& atlas, QRect glyph, FaceRectXYWH slot) const {
+    return Block(QRect(slot.x, slot.y, slot.w, slot.h)) == atlas.copy(glyph).convertToFormat(view->WindowSurface().Image().format());
+  }
+  // Pixels of a row's text in the colour the panel gives the item being played.
+  int CurrentColourPixels(int row) const {
+    const QImage cells = Block(QRect(14, 165 + 12 * row, 122, 12));
+    int n = 0;
+    for (int y = 0; y < cells.height(); ++y) {
+      for (int x = 0; x < cells.width(); ++x) {
+        const QColor c = cells.pixelColor(x, y);
+        n += c.red() > 200 && c.green() < 60 && c.blue() < 60;
+      }
+    }
+    return n;
+  }
+
+  void TearDown() override { QDir::setCurrent(startedIn); }
+
+  tm::TempDir dir;
+  QString startedIn;
+  tm::DiskAudioOutput out{dir.File("out.raw")};
+  tm::ScopedEnv paced{"SDL_DISKAUDIODELAY", nullptr};  // the disk driver keeps real time
+  CPelorixApp app;
+  CPelorixView* view = nullptr;
+};
+
+TEST_F(PlaylistProgram, ANewUserBuildsSavesAndReloadsAListAndPlaysItsSecondRow) {
+  tm::QuietFfmpegLog();
+  // Long enough that the first file still plays while the others are added and the list saved.
+  const std::string a = dir.File("a.wav"), b = dir.File("sweep.flac"), c = dir.File("c.wav");
+  const tm::Audio aTone = tm::FadeEdges(tm::Sine(440, 0.5, 30.0, kRate, 2), 0.002);
+  const tm::Audio bSweep = tm::Chirp(300, 1500, 0.5, 4.0, kRate, 2);
+  const tm::Audio cTone = tm::FadeEdges(tm::Sine(2500, 0.5, 3.0, kRate, 2), 0.002);
+  tm::WriteAudio(a, aTone, tm::AudioFormat::kWavS16);
+  tm::WriteAudio(b, bSweep, tm::AudioFormat::kFlac);
+  tm::WriteAudio(c, cTone, tm::AudioFormat::kWavS16);
+  // An old list where the new one is saved: the dialog asks before replacing it.
+  const std::string list = dir.File("mine.pla");
+  { std::ofstream(list, std::ios::binary) << "old.mp3" << '\0'; }
+  DialogHand hand;
+
+  // Open: the chosen file is the whole list and plays.
+  hand.Answer(QStringLiteral("a.wav"));
+  Press(ID_BTN_OPEN);
+  ASSERT_EQ(view->playlist.ItemCount(), 1);
+  EXPECT_EQ(view->playlist.ItemAt(0).path, a);
+  ASSERT_TRUE(RunUntil([&] { return view->mediaPlayer->GetCurrentPosition() > 0.2; }));
+  const QRect strip(region::DisplayStrip.x, region::DisplayStrip.y, region::DisplayStrip.w, region::DisplayStrip.h);
+  const QImage titleOfA = Block(strip);
+
+  // Add: two names picked at once in the dialog's list.
+  hand.Pick({QStringLiteral("sweep.flac"), QStringLiteral("c.wav")});
+  Press(ID_BTN_PL_ADD);
+  ASSERT_EQ(view->playlist.ItemCount(), 3);
+  EXPECT_EQ(view->playlist.ItemAt(1).path, b);
+  EXPECT_EQ(view->playlist.ItemAt(2).path, c);
+
+  // Save: the name typed without its extension; the old list is replaced after the prompt.
+  hand.Answer(QStringLiteral("mine"));
+  Press(ID_BTN_PL_SAVE);
+  ASSERT_EQ(hand.boxesSeen.size(), 1);
+  EXPECT_TRUE(hand.boxesSeen[0].contains(QStringLiteral("mine.pla"))) << hand.boxesSeen[0].toStdString();
+  EXPECT_EQ(ReadBytes(list), a + '\0' + b + '\0' + c + '\0');
+
+  Press(ID_BTN_PL_CLEAR);
+  EXPECT_EQ(view->playlist.ItemCount(), 0);
+
+  hand.Answer(QStringLiteral("mine.pla"));
+  Press(ID_BTN_PL_LOAD);
+  ASSERT_EQ(view->playlist.ItemCount(), 3);
+  EXPECT_EQ(view->playlist.ItemAt(0).path, a);
+  EXPECT_EQ(view->playlist.ItemAt(1).path, b);
+  EXPECT_EQ(view->playlist.ItemAt(2).path, c);
+  EXPECT_NEAR(view->playlist.ItemAt(1).duration, 4.0, 0.01);
+  EXPECT_TRUE(hand.stuck.empty()) << hand.stuck.join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(hand.typed.size(), 4) << hand.typed.join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(hand.boxesSeen.size(), 1) << hand.boxesSeen.join(QLatin1Char('\n')).toStdString();
+
+  // The second row, double-clicked.
+  QTest::mouseDClick(view, Qt::LeftButton, {}, QPoint(50, 165 + 12 + 6));
+  EXPECT_EQ(view->playlist.currentIndex, 1);
+
+  // The digits count its seconds from 00:00; the panel marks its row; the title is its name.
+  const QImage atlas = view->LoadAtlas();
+  auto digitsShow = [&](int second) {
+    const int glyphs[4] = {0, 0, 0, second};
+    for (size_t i = 0; i < 4; ++i) {
+      const FaceRectXYWH g = sprite::TimeDigit(glyphs[i]);
+      if (!ShowsGlyph(atlas, QRect(g.x, g.y, g.w, g.h), region::TimeDigits[i])) return false;
+    }
+    return true;
+  };
+  ASSERT_TRUE(RunUntil([&] { return digitsShow(1); }));
+  EXPECT_EQ(view->playlist.currentIndex, 1);
+  EXPECT_EQ(view->mediaPlayer->GetPlayState(), CMediaPlayer2::kPlaying);
+  EXPECT_GE(view->mediaPlayer->GetCurrentPosition(), 1.0);
+  EXPECT_LT(view->mediaPlayer->GetCurrentPosition(), 3.0);
+  EXPECT_EQ(CurrentColourPixels(0), 0);
+  EXPECT_GT(CurrentColourPixels(1), 10);
+  EXPECT_EQ(CurrentColourPixels(2), 0);
+  const QImage titleOfB = Block(strip);
+  EXPECT_NE(titleOfB, titleOfA);
+  EXPECT_NE(titleOfB, atlas.copy(strip).convertToFormat(titleOfB.format())) << "no title drawn";
+
+  ASSERT_TRUE(RunUntil([&] { return view->mediaPlayer->GetCurrentPosition() >= 2.5; }));
+  Press(ID_BTN_STOP);
+  QApplication::processEvents();
+
+  // Heard: the first file, then the sweep from its start on, and nothing of the third.
+  const tm::Audio heard = out.Read(kRate);
+  const std::vector<float> left = heard.Channel(0);
+  auto piece = [](const tm::Audio& audio, double at) {
+    const std::vector<float> whole = audio.Channel(0);
+    const size_t from = static_cast<size_t>(at * kRate);
+    return std::vector<float>(whole.begin() + static_cast<std::ptrdiff_t>(from),
+                              whole.begin() + static_cast<std::ptrdiff_t>(from + kRate / 20));
+  };
+  const tm::Match aHeard = tm::FindOffset(left, piece(aTone, 0.1));
+  const tm::Match bStart = tm::FindOffset(left, piece(bSweep, 0.05));
+  const tm::Match bLater = tm::FindOffset(left, piece(bSweep, 2.0));
+  EXPECT_GT(aHeard.correlation, 0.99);
+  EXPECT_GT(bStart.correlation, 0.99);
+  EXPECT_GT(bLater.correlation, 0.99);
+  EXPECT_LT(aHeard.offset, bStart.offset);
+  EXPECT_NEAR(static_cast<double>(bLater.offset - bStart.offset), 1.95 * kRate, 2);
+  EXPECT_LT(tm::FindOffset(left, piece(cTone, 1.0)).correlation, 0.5);
+}
+
+}  // namespace
+}  // namespace quimbo
