@@ -62,18 +62,4 @@ class CdAudio {
   virtual uint32_t QueryTrackLength(uint32_t track) = 0;
 };
 
-// No CD drive: every open fails, so the player skips the device steps.
-class NoCdAudio final : public CdAudio {
- public:
-  uint32_t DeviceId() const override { return 0; }
-  void OpenCdDevice() override {}
-  void CloseCdDevice() override {}
-  void StopCd() override {}
-  void PlayCdRange(std::optional<uint32_t>, uint32_t) override {}
-  void PauseCd() override {}
-  uint32_t QueryCdMode() override { return 0; }
-  uint32_t QueryCdPosition() override { return 0; }
-  uint32_t QueryTrackLength(uint32_t) override { return 0; }
-};
-
 }  // namespace quimbo

@@ -155,20 +155,10 @@ void Transport::Repeat() {
   c_.state.repeatMode = (c_.state.repeatMode + 1) % 4;
 }
 
-void Transport::Previous() {
-  Playlist& list = c_.playlist;
-  c_.mediaPlayer.GetPlayState();
-  if (list.Empty()) return;
-  const int n = list.ItemCount();
-  if (c_.state.repeatMode == 3) {
-    list.currentIndex = PickShuffleIndex(true);
-  } else {
-    list.currentIndex = list.currentIndex == 0 ? n - 1 : list.currentIndex - 1;
-  }
-  StartItem(StartVariant::kStep);
-}
+void Transport::Previous() { StepItem(false); }
+void Transport::Next() { StepItem(true); }
 
-void Transport::Next() {
+void Transport::StepItem(bool forward) {
   Playlist& list = c_.playlist;
   c_.mediaPlayer.GetPlayState();
   if (list.Empty()) return;
@@ -176,7 +166,7 @@ void Transport::Next() {
   if (c_.state.repeatMode == 3) {
     list.currentIndex = PickShuffleIndex(true);
   } else {
-    list.currentIndex = list.currentIndex + 1 == n ? 0 : list.currentIndex + 1;
+    list.currentIndex = (list.currentIndex + (forward ? 1 : n - 1)) % n;
   }
   StartItem(StartVariant::kStep);
 }

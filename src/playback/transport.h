@@ -58,6 +58,8 @@ class Transport {
 
  private:
   void StepForwardOrBack(bool forward);
+  // Previous and Next: the neighbouring item, wrapping round, or a shuffle pick.
+  void StepItem(bool forward);
   // The end of the list: back to its first item, stopped.
   void StopAtEndOfList();
 

@@ -16,6 +16,7 @@
 #include "app/pelorix_app.h"
 #include "face/layout.h"
 #include "playback/media_player2.h"
+#include "../app/run_until.h"
 #include "test_media.h"
 
 namespace quimbo {
@@ -23,19 +24,6 @@ namespace {
 
 namespace tm = testmedia;
 constexpr int kRate = 48000;
-
-// Runs the event loop until `done` holds; false when it never does (the test then fails
-// instead of hanging).
-template <typename Done>
-bool RunUntil(Done done, int limitMs = 30000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > limitMs) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
 
 // The dominant frequency of the left channel over [begin, begin + frames).
 double FrequencyAt(const tm::Audio& out, size_t begin, size_t frames) {

@@ -25,6 +25,7 @@
 #include "face/face_button.h"
 #include "face/layout.h"
 #include "playback/media_player2.h"
+#include "../app/run_until.h"
 #include "test_media.h"
 
 namespace quimbo {
@@ -32,19 +33,6 @@ namespace {
 
 namespace tm = testmedia;
 constexpr int kRate = 48000;
-
-// Runs the event loop until `done` holds; false when it never does (the test then fails
-// instead of hanging).
-template <typename Done>
-bool RunUntil(Done done, int limitMs = 60000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > limitMs) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
 
 std::string ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -24,15 +24,7 @@ using testmedia::CdImage;
 using testmedia::CdImageSpec;
 using testmedia::TempDir;
 
-template <typename Pred>
-bool WaitUntil(Pred pred, std::chrono::milliseconds limit = 5000ms) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(2ms);
-  }
-  return true;
-}
+using testmedia::WaitUntil;
 
 DriveSource Image(const std::string& cue) { return {DriveSource::Kind::kImage, cue}; }
 

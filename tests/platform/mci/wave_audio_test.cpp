@@ -77,15 +77,7 @@ uint32_t StatusOf(IWaveAudio& dev, MCIDEVICEID id, uint32_t item) {
   return v;
 }
 
-template <typename Pred>
-bool WaitUntil(Pred pred, std::chrono::milliseconds limit = 10s) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(2ms);
-  }
-  return true;
-}
+using testmedia::WaitUntil;
 
 // The frame number each sample of a frame carries in the input: 16 bits a counter, 8 bits its
 // low byte.

@@ -92,14 +92,6 @@ class DiskCard {
   testmedia::ScopedEnv delay_;
 };
 
-template <typename Pred>
-bool WaitUntil(Pred pred, std::chrono::milliseconds limit = 5000ms) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(2ms);
-  }
-  return true;
-}
+using testmedia::WaitUntil;
 
 }  // namespace quimbo::media::test
