@@ -12,15 +12,16 @@
 
 #include <cstdint>
 
+#include "platform/mci/mci_types.h"
 #include "playback/player_ports.h"
 
 namespace quimbo {
 
-// MCI notification codes carried by the CD device's messages.
-constexpr uint32_t kMciNotifySuccessful = 1;
-constexpr uint32_t kMciNotifySuperseded = 2;
-constexpr uint32_t kMciNotifyAborted = 4;
-constexpr uint32_t kMciNotifyFailure = 8;
+// The notification codes carried by the CD device's messages.
+constexpr uint32_t kMciNotifySuccessful = mci::MCI_NOTIFY_SUCCESSFUL;
+constexpr uint32_t kMciNotifySuperseded = mci::MCI_NOTIFY_SUPERSEDED;
+constexpr uint32_t kMciNotifyAborted = mci::MCI_NOTIFY_ABORTED;
+constexpr uint32_t kMciNotifyFailure = mci::MCI_NOTIFY_FAILURE;
 // The media player's PlayState while it has no file open (none set yet, or the last one failed).
 constexpr int32_t kPlayStateNoFile = 8;
 
