@@ -41,9 +41,8 @@ int PlayToEnd(QCoreApplication& app, const std::string& path) {
   const auto start = Clock::now();
   player.SetFileName(path);  // AutoStart: this starts it
   const double duration = player.GetDuration();
-  if (duration <= 0 || player.GetPlayState() != quimbo::CMediaPlayer2::kPlaying) {
-    std::fprintf(stderr, "%s did not start (duration %.3f, state %d)\n", path.c_str(), duration,
-                 player.GetPlayState());
+  if (duration <= 0 || player.GetPlayState() != quimbo::PlayState::kPlaying) {
+    std::fprintf(stderr, "%s did not start (duration %.3f)\n", path.c_str(), duration);
     return 1;
   }
   // A player that never ends must not hang the benchmark.

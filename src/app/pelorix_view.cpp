@@ -119,7 +119,6 @@ void CPelorixView::CreateMediaPlayer() {
   Trace("CreateMediaPlayer");
   mediaPlayer = std::make_unique<CMediaPlayer2>();
   mediaPlayer->onEndOfStream = [this](int32_t) { OnEndOfStream(); };
-  mediaPlayer->onPlayStateChange = [this](int32_t oldState, int32_t newState) { OnPlayStateChange(oldState, newState); };
   // The picture window; hidden while videoHidden (the face paint hides it).
   mediaPlayerWindow = new VideoWindow(*mediaPlayer, this);
   mediaPlayerWindow->setObjectName(QStringLiteral("mediaPlayerWindow"));
@@ -193,7 +192,7 @@ void CPelorixView::CreateFonts() {
 
 void CPelorixView::SetPanelStartValues() {
   Trace("SetPanelStartValues");
-  dragMode = kDragNone;
+  dragMode = DragMode::kNone;
   topIndex = 0;
   currentIndex = 0;
   selectedIndex = -1;
@@ -326,7 +325,7 @@ void CPelorixView::OnCommand(uint32_t word) {
   // Prepared for every command: the skin file pattern and the play state the Play and Pause
   // cases decide on.
   skinSearchPattern = programDir + QStringLiteral("/*.bmp");
-  commandPlayState = mediaPlayer ? mediaPlayer->GetPlayState() : CMediaPlayer2::kPlayStateNone;
+  commandPlayState = mediaPlayer ? mediaPlayer->GetPlayState() : PlayState::kNothingOpen;
 
   commands.Dispatch(word, [this](std::string_view name) { Trace(name); });
 }

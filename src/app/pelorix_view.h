@@ -122,12 +122,12 @@ class CPelorixView : public QWidget, public ZoneOperations {
   bool& videoHidden = player.videoHidden;
   bool recorded = false;
   int32_t& keyShift = mixerDevice.keyShift;
-  int32_t& repeatMode = player.repeatMode;
+  RepeatMode& repeatMode = player.repeatMode;
   bool checkAudioCd = false;  // the CD polling switch, from the settings file only
 
   // The hot-zone router; dragMode is its drag state (the seek bar reads it).
   PointerRouter router;
-  int32_t& dragMode = router.dragMode;
+  DragMode& dragMode = router.dragMode;
 
   Transport transport{playerContext};
   SystemPlaylistDialogs playlistDialogs{this};
@@ -149,7 +149,7 @@ class CPelorixView : public QWidget, public ZoneOperations {
 
   // The values the command cases see, prepared before every selection.
   QString skinSearchPattern;
-  int32_t commandPlayState = 0;
+  PlayState commandPlayState = PlayState::kNothingOpen;
 
   // ---- Operations of other parts, called at fixed points ------------------------------------
   std::optional<ResourceModule> SelectInterfaceLanguage();
@@ -168,7 +168,6 @@ class CPelorixView : public QWidget, public ZoneOperations {
   void OpenCommandLineFiles(const std::vector<std::string>& files);
   // A notification of an MCI device (its code and the device's id), on the UI thread.
   void OnMciNotify(uint32_t code, uint32_t deviceId);
-  void OnPlayStateChange(int32_t oldState, int32_t newState);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -45,6 +45,26 @@ bool MakeFolders(const std::string& folder) {
   return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// The Repeat key's numbers; one out of range is no repeat.
+RepeatMode RepeatModeOfNumber(int32_t n) {
+  switch (n) {
+    case 1: return RepeatMode::kItem;
+    case 2: return RepeatMode::kList;
+    case 3: return RepeatMode::kShuffle;
+    default: return RepeatMode::kNone;
+  }
+}
+
+int32_t NumberOfRepeatMode(RepeatMode mode) {
+  switch (mode) {
+    case RepeatMode::kNone: break;
+    case RepeatMode::kItem: return 1;
+    case RepeatMode::kList: return 2;
+    case RepeatMode::kShuffle: return 3;
+  }
+  return 0;
+}
+
 }  // namespace
 
 std::string SettingsPath() { return ConfigHome() + "/quimbo/quimbo.ini"; }
@@ -53,8 +73,7 @@ SettingsValues CSettings::Load() const {
   using profile::GetPrivateProfileIntA;
   const std::string path = SettingsPath();
   SettingsValues v;
-  v.repeatMode = GetPrivateProfileIntA(kSection, "Repeat", 0, path);
-  if (v.repeatMode < 0 || v.repeatMode > 3) v.repeatMode = 0;
+  v.repeatMode = RepeatModeOfNumber(GetPrivateProfileIntA(kSection, "Repeat", 0, path));
   v.mute = GetPrivateProfileIntA(kSection, "Mute", 0, path) != 0;
   v.volume = std::clamp(GetPrivateProfileIntA(kSection, "Volume", 0, path), kVolumeMin, kVolumeMax);
   v.positionX = GetPrivateProfileIntA(kSection, "Position_X", 150, path);
@@ -70,7 +89,7 @@ bool CSettings::Save(const SettingsValues& values) const {
   const std::string path = SettingsPath();
   auto number = [](int32_t n) { return std::to_string(n); };
   bool ok = MakeFolders(FolderOf(path));
-  ok = ok && profile::WritePrivateProfileStringA(kSection, "Repeat", number(values.repeatMode), path);
+  ok = ok && profile::WritePrivateProfileStringA(kSection, "Repeat", number(NumberOfRepeatMode(values.repeatMode)), path);
   ok = ok && profile::WritePrivateProfileStringA(kSection, "Mute", values.mute ? "1" : "0", path);
   ok = ok && profile::WritePrivateProfileStringA(kSection, "Volume", number(values.volume), path);
   ok = ok && profile::WritePrivateProfileStringA(kSection, "Position_X", number(values.positionX), path);

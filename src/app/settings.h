@@ -9,10 +9,12 @@
 #include <cstdint>
 #include <string>
 
+#include "face/states.h"
+
 namespace quimbo {
 
 struct SettingsValues {
-  int32_t repeatMode = 0;  // 0 to 3
+  RepeatMode repeatMode = RepeatMode::kNone;  // Repeat: 0 to 3
   bool mute = false;
   int32_t volume = 0;      // hundredths of a decibel, -3000 to 0
   int32_t positionX = 150;

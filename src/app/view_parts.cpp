@@ -102,9 +102,6 @@ void CPelorixView::dropEvent(QDropEvent* event) {
   playlistPanel.commands.AddDropped(paths);
 }
 void CPelorixView::OnMciNotify(uint32_t code, uint32_t deviceId) { transport.OnCdNotify(code, deviceId); }
-void CPelorixView::OnPlayStateChange(int32_t oldState, int32_t newState) {
-  transport.OnPlayStateChange(oldState, newState);
-}
 
 // ---- The timer pass: the painters in their order, then the CD poll ---------------------------
 

@@ -8,15 +8,9 @@
 #include <cstdint>
 
 #include "face/layout.h"
+#include "face/states.h"
 
 namespace quimbo {
-
-// dragMode values: which thumb the pointer drags.
-constexpr int32_t kDragNone = -1;
-constexpr int32_t kDragSeek = 0;
-constexpr int32_t kDragVolume = 1;
-constexpr int32_t kDragKey = 2;
-constexpr int32_t kDragScrollbar = 3;
 
 // The operations of the zones' owners, with the pointer position in view pixels. A zone click
 // answers whether the press lies on the zone's thumb: then that thumb's drag begins.
@@ -51,9 +45,9 @@ class PointerRouter {
   void Release(int x, int y);
   void DoubleClick(int x, int y);
 
-  // Which thumb is being dragged (kDrag*). Set by a press on a thumb, cleared by every release
+  // Which thumb is being dragged. Set by a press on a thumb, cleared by every release
   // the view receives; the painters read it to draw a held thumb.
-  int32_t dragMode = kDragNone;
+  DragMode dragMode = DragMode::kNone;
 
  private:
   ZoneOperations& ops_;

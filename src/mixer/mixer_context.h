@@ -9,27 +9,28 @@
 #include <functional>
 
 #include "face/drawing_pass.h"
+#include "face/states.h"
 #include "mixer/mixer_map.h"
 
 namespace quimbo {
 
 struct MixerContext {
-  MixerContext(MixerDevice& device, bool& ready, bool& cd, int32_t& repeat)
+  MixerContext(MixerDevice& device, bool& ready, bool& cd, RepeatMode& repeat)
       : mixer(device), mixerReady(ready), cdMode(cd), repeatMode(repeat) {}
 
   MixerDevice& mixer;
   bool& mixerReady;
   bool& cdMode;
-  int32_t& repeatMode;
-  // The pointer router's drag state (kDrag*); null until the view has its router.
-  const int32_t* dragMode = nullptr;
+  RepeatMode& repeatMode;
+  // The pointer router's drag state; null until the view has its router.
+  const quimbo::DragMode* dragMode = nullptr;
   // The media player's Volume (hundredths of a dB, -3000..0 from the slider) and Mute.
   std::function<int32_t()> getVolume;
   std::function<void(int32_t)> setVolume;
   std::function<bool()> getMute;
   std::function<void(bool)> setMute;
 
-  int32_t DragMode() const { return dragMode ? *dragMode : -1; }
+  quimbo::DragMode Drag() const { return dragMode ? *dragMode : quimbo::DragMode::kNone; }
   int32_t Volume() const { return getVolume ? getVolume() : 0; }
   bool Mute() const { return getMute ? getMute() : false; }
 };

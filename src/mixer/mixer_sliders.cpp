@@ -24,13 +24,13 @@ void MixerSliders::DrawKeyThumb(const DrawingPass& pass) {
     c_.mixer.ReadKeyShift();
   }
   pass.surface.Blit(pass.atlas, Q(region::KeyTrack), Q(region::KeyTrack).topLeft());
-  const FaceRectXYWH& thumb = c_.DragMode() == kDragKey ? sprite::KeyThumbHeld : sprite::KeyThumb;
+  const FaceRectXYWH& thumb = c_.Drag() == DragMode::kKey ? sprite::KeyThumbHeld : sprite::KeyThumb;
   pass.surface.Blit(pass.atlas, Q(thumb), QPoint(region::KeyTrack.x, 110 - KeyOffset(c_.mixer.keyShift)));
 }
 
 void MixerSliders::DrawVolumeThumb(const DrawingPass& pass) {
   pass.surface.Blit(pass.atlas, Q(region::VolumeTrack), Q(region::VolumeTrack).topLeft());
-  const FaceRectXYWH& thumb = c_.DragMode() == kDragVolume ? sprite::VolumeThumbHeld : sprite::VolumeThumb;
+  const FaceRectXYWH& thumb = c_.Drag() == DragMode::kVolume ? sprite::VolumeThumbHeld : sprite::VolumeThumb;
   pass.surface.Blit(pass.atlas, Q(thumb), QPoint(region::VolumeTrack.x, 50 - VolumeDrawOffset(c_.Volume())));
 }
 

@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 
 #include <algorithm>
+#include <optional>
 
 namespace quimbo {
 
@@ -15,6 +16,17 @@ void Erase(const DrawingPass& pass, const FaceRectXYWH& r) { pass.surface.Blit(p
 
 void Put(const DrawingPass& pass, const FaceRectXYWH& sprite, const FaceRectXYWH& at) {
   pass.surface.Blit(pass.atlas, QRect(sprite.x, sprite.y, at.w, at.h), QPoint(at.x, at.y));
+}
+
+// The atlas has a label for each mode but none: item, list, shuffle side by side.
+std::optional<FaceRectXYWH> RepeatLabelOf(RepeatMode mode) {
+  switch (mode) {
+    case RepeatMode::kNone: break;
+    case RepeatMode::kItem: return sprite::RepeatLabel(1);
+    case RepeatMode::kList: return sprite::RepeatLabel(2);
+    case RepeatMode::kShuffle: return sprite::RepeatLabel(3);
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -55,7 +67,7 @@ void StatusPanel::DrawStatusPanel(const DrawingPass& pass) {
 
   if (c_.repeatMode != drawnRepeat_) Erase(pass, region::RepeatIndicator);
   drawnRepeat_ = c_.repeatMode;
-  if (c_.repeatMode >= 1 && c_.repeatMode <= 3) Put(pass, sprite::RepeatLabel(c_.repeatMode), region::RepeatLabelAt);
+  if (const std::optional<FaceRectXYWH> label = RepeatLabelOf(c_.repeatMode)) Put(pass, *label, region::RepeatLabelAt);
 }
 
 }  // namespace quimbo

@@ -25,7 +25,8 @@ class StatusPanel {
 
   MixerContext& c_;
   // The values drawn last, for the program's life.
-  int32_t drawnVoice_ = 0, drawnKey_ = 0, drawnEnvironment_ = 0, drawnMute_ = 0, drawnRepeat_ = 0;
+  int32_t drawnVoice_ = 0, drawnKey_ = 0, drawnEnvironment_ = 0, drawnMute_ = 0;
+  RepeatMode drawnRepeat_ = RepeatMode::kNone;
 };
 
 }  // namespace quimbo

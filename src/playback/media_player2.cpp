@@ -17,6 +17,20 @@
 
 namespace quimbo {
 
+namespace {
+
+// The engine's own numbers for its state, read here and nowhere else.
+PlayState FromEngineState(int32_t state) {
+  switch (state) {
+    case media::kStateStopped: return PlayState::kStopped;
+    case media::kStatePaused: return PlayState::kPaused;
+    case media::kStatePlaying: return PlayState::kPlaying;
+    default: return PlayState::kNothingOpen;
+  }
+}
+
+}  // namespace
+
 struct CMediaPlayer2::Impl {
   // Lives as long as the player; posted events hold it weakly.
   struct Receiver {
@@ -72,7 +86,7 @@ void CMediaPlayer2::Deliver(const media::EngineEvent& e) {
   if (e.kind == media::EngineEvent::Kind::kEndOfStream) {
     if (onEndOfStream) onEndOfStream(0);
   } else if (onPlayStateChange) {
-    onPlayStateChange(e.oldState, e.newState);
+    onPlayStateChange(FromEngineState(e.oldState), FromEngineState(e.newState));
   }
 }
 
@@ -113,9 +127,8 @@ void CMediaPlayer2::SetAutoStart(bool on) {
 void CMediaPlayer2::SetShowControls(bool) {}
 void CMediaPlayer2::SetSendWarningEvents(bool) {}
 void CMediaPlayer2::SetSendErrorEvents(bool) {}
-int32_t CMediaPlayer2::GetPlayState() {
-  const int32_t s = impl_->engine ? impl_->engine->State() : media::kStateNothingOpen;
-  return s == media::kStateNothingOpen ? kPlayStateNone : s;
+PlayState CMediaPlayer2::GetPlayState() {
+  return impl_->engine ? FromEngineState(impl_->engine->State()) : PlayState::kNothingOpen;
 }
 int32_t CMediaPlayer2::GetVolume() { return impl_->engine ? impl_->engine->Volume() : impl_->volume; }
 void CMediaPlayer2::SetVolume(int32_t volume) {

@@ -15,6 +15,8 @@
 #include <memory>
 #include <string>
 
+#include "face/states.h"
+
 namespace quimbo {
 
 namespace card {
@@ -27,12 +29,6 @@ struct EngineEvent;
 
 class CMediaPlayer2 {
  public:
-  // PlayState values. kPlayStateNone: no file open, or the last open failed.
-  static constexpr int32_t kStopped = 0;
-  static constexpr int32_t kPaused = 1;
-  static constexpr int32_t kPlaying = 2;
-  static constexpr int32_t kPlayStateNone = 8;
-
   // Plays through the program-wide sound card, made at the first play.
   CMediaPlayer2();
   // Plays through `card` (tests give a card with a null device; they link the engine module,
@@ -53,7 +49,7 @@ class CMediaPlayer2 {
   void SetShowControls(bool on);
   void SetSendWarningEvents(bool on);
   void SetSendErrorEvents(bool on);
-  int32_t GetPlayState();
+  PlayState GetPlayState();
   int32_t GetVolume();                  // hundredths of a decibel, -10000 to 0
   void SetVolume(int32_t volume);
   bool GetMute();
@@ -69,7 +65,7 @@ class CMediaPlayer2 {
 
   // Events, on the UI thread (posted through the Qt application's event loop).
   std::function<void(int32_t result)> onEndOfStream;
-  std::function<void(int32_t oldState, int32_t newState)> onPlayStateChange;
+  std::function<void(PlayState oldState, PlayState newState)> onPlayStateChange;
 
  private:
   void Deliver(const media::EngineEvent& e);

@@ -24,7 +24,7 @@ class MediaPlayerPort final : public MediaPlayerControl {
   void SetCurrentPosition(double seconds) override { if (player_) player_->SetCurrentPosition(seconds); }
   double GetDuration() override { return player_ ? player_->GetDuration() : 0.0; }
   int32_t GetImageSourceWidth() override { return player_ ? player_->GetImageSourceWidth() : 0; }
-  int32_t GetPlayState() override { return player_ ? player_->GetPlayState() : CMediaPlayer2::kPlayStateNone; }
+  PlayState GetPlayState() override { return player_ ? player_->GetPlayState() : PlayState::kNothingOpen; }
   void Play() override { if (player_) player_->Play(); }
   void Pause() override { if (player_) player_->Pause(); }
   void Stop() override { if (player_) player_->Stop(); }

@@ -9,13 +9,14 @@
 #include <functional>
 #include <string>
 
+#include "face/states.h"
+
 namespace quimbo {
 
 class Playlist;
 class CdAudio;
 
-// The media player as the transport sees it. PlayState: 0 stopped, 1 paused, 2 playing, any
-// other value: nothing usable loaded.
+// The media player as the transport sees it.
 class MediaPlayerControl {
  public:
   virtual ~MediaPlayerControl() = default;
@@ -25,7 +26,7 @@ class MediaPlayerControl {
   virtual void SetCurrentPosition(double seconds) = 0;
   virtual double GetDuration() = 0;
   virtual int32_t GetImageSourceWidth() = 0;
-  virtual int32_t GetPlayState() = 0;
+  virtual PlayState GetPlayState() = 0;
   virtual void Play() = 0;
   virtual void Pause() = 0;
   virtual void Stop() = 0;
@@ -54,7 +55,7 @@ struct PlayerState {
   bool cdMode = false;            // the current item is a CD track
   bool cdPaused = false;          // Pause pressed on a CD track, Play not yet pressed
   uint32_t cdPausePosition = 0;   // TMSF read at the last Pause
-  int32_t repeatMode = 0;         // 0 none, 1 item, 2 list, 3 shuffle
+  RepeatMode repeatMode = RepeatMode::kNone;
   bool videoHidden = true;        // the display strip is drawn (no picture over it)
 };
 

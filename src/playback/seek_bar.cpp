@@ -12,8 +12,6 @@ namespace quimbo {
 
 namespace {
 
-constexpr int32_t kPlaying = 2;
-
 QRect ToQRect(FaceRectXYWH r) { return QRect(r.x, r.y, r.w, r.h); }
 
 }  // namespace
@@ -43,10 +41,10 @@ void SeekBar::DrawSeekBar(const DrawingPass& pass) {
     seekThumbOffset = ThumbOffset(pl.position, pl.length);
   }
   // During a CD seek drag SeekDrag draws the bar.
-  if (c_.state.cdMode && dragMode_ == 0) return;
+  if (c_.state.cdMode && dragMode_ == DragMode::kSeek) return;
   DrawStrip(pass);
   if (!seekThumbOffset) return;
-  const FaceRectXYWH note = dragMode_ == 0 ? sprite::SeekNoteHeld(noteFrame) : sprite::SeekNote(noteFrame);
+  const FaceRectXYWH note = dragMode_ == DragMode::kSeek ? sprite::SeekNoteHeld(noteFrame) : sprite::SeekNote(noteFrame);
   pass.surface.Blit(pass.atlas, ToQRect(note), QPoint(region::SeekBar.x + *seekThumbOffset, region::SeekBar.y));
 }
 
@@ -67,7 +65,7 @@ bool SeekBar::SeekZoneClick(const DrawingPass&, int x, int y) {
   if (onThumb) {
     if (!c_.state.cdMode) {
       dragStartPlayState = c_.mediaPlayer.GetPlayState();
-      if (dragStartPlayState == kPlaying) c_.mediaPlayer.Pause();
+      if (dragStartPlayState == PlayState::kPlaying) c_.mediaPlayer.Pause();
     } else if (c_.cd.DeviceId() != 0) {
       c_.cd.PauseCd();
     }
@@ -101,7 +99,7 @@ void SeekBar::SeekDrag(const DrawingPass& pass, int x, int) {
 void SeekBar::SeekRelease(const DrawingPass&, int x, int) {
   if (c_.state.cdMode) {
     SeekCdTo(SeekValue(x));
-  } else if (dragStartPlayState == kPlaying) {
+  } else if (dragStartPlayState == PlayState::kPlaying) {
     c_.mediaPlayer.Play();
   }
 }

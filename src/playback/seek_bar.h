@@ -15,8 +15,8 @@ namespace quimbo {
 
 class SeekBar {
  public:
-  // `dragMode` is the pointer router's: 0 while the seek thumb is dragged.
-  SeekBar(const PlayerContext& context, const int32_t& dragMode) : c_(context), dragMode_(dragMode) {}
+  // `dragMode` is the pointer router's: kSeek while the seek thumb is dragged.
+  SeekBar(const PlayerContext& context, const DragMode& dragMode) : c_(context), dragMode_(dragMode) {}
 
   // Painter of the timer pass.
   void DrawSeekBar(const DrawingPass& pass);
@@ -37,14 +37,14 @@ class SeekBar {
   std::optional<int> seekThumbOffset = 0;
   int noteFrame = 0;
   int dragNoteFrame = 0;
-  int32_t dragStartPlayState = 0;
+  PlayState dragStartPlayState = PlayState::kStopped;
 
  private:
   void SeekCdTo(int v);
   void DrawStrip(const DrawingPass& pass);
 
   PlayerContext c_;
-  const int32_t& dragMode_;
+  const DragMode& dragMode_;
 };
 
 }  // namespace quimbo

@@ -11,9 +11,6 @@ namespace quimbo {
 
 namespace {
 
-constexpr int32_t kPaused = 1;
-constexpr int32_t kPlaying = 2;
-
 // Just below 1/32767 (32769 / 2^30, exact in single precision), so a draw of 32767 still lands
 // on the last index.
 constexpr double kShuffleFactor = 32769.0 / 1073741824.0;
@@ -69,14 +66,14 @@ void Transport::StartItem(StartVariant variant) {
 void Transport::Play() {
   Playlist& list = c_.playlist;
   PlayerState& s = c_.state;
-  const int32_t p = c_.mediaPlayer.GetPlayState();
+  const PlayState p = c_.mediaPlayer.GetPlayState();
   if (list.Empty()) return;
   s.cdMode = IsCdTrack(list.ItemAt(list.currentIndex).path);
-  const bool resumeFile = !s.cdMode && (p == kPaused || p == kPlaying);
+  const bool resumeFile = !s.cdMode && (p == PlayState::kPaused || p == PlayState::kPlaying);
   const bool resumeCd = s.cdMode && s.cdPaused;
   if (!resumeFile && !resumeCd) {
     if (s.cdMode && c_.cd.DeviceId() != 0 && c_.cd.QueryCdMode() == kMciModePlay) return;
-    if (s.repeatMode == 3) {
+    if (s.repeatMode == RepeatMode::kShuffle) {
       list.currentIndex = PickShuffleIndex(false);
       list.restartFromFirst = true;
     }
@@ -109,8 +106,8 @@ void Transport::Play() {
   }
   if (c_.cd.DeviceId() != 0) c_.cd.CloseCdDevice();
   s.cdPaused = false;
-  if (p == kPlaying) return;
-  if (!list.restartFromFirst && (p == 0 || p == kPaused)) {
+  if (p == PlayState::kPlaying) return;
+  if (!list.restartFromFirst && (p == PlayState::kStopped || p == PlayState::kPaused)) {
     SyncVideoWindow();
     c_.mediaPlayer.Play();
     return;
@@ -122,14 +119,14 @@ void Transport::Play() {
 
 void Transport::Pause() {
   PlayerState& s = c_.state;
-  const int32_t p = c_.mediaPlayer.GetPlayState();
+  const PlayState p = c_.mediaPlayer.GetPlayState();
   if (s.cdMode) {
     if (c_.cd.DeviceId() != 0) {
       s.cdPausePosition = c_.cd.QueryCdPosition();
       c_.cd.PauseCd();
     }
     s.cdPaused = true;
-  } else if (p == kPlaying) {
+  } else if (p == PlayState::kPlaying) {
     c_.mediaPlayer.Pause();
   }
 }
@@ -152,7 +149,7 @@ void Transport::Stop() {
 
 void Transport::Repeat() {
   c_.mediaPlayer.GetPlayState();
-  c_.state.repeatMode = (c_.state.repeatMode + 1) % 4;
+  c_.state.repeatMode = NextRepeatMode(c_.state.repeatMode);
 }
 
 void Transport::Previous() { StepItem(false); }
@@ -163,7 +160,7 @@ void Transport::StepItem(bool forward) {
   c_.mediaPlayer.GetPlayState();
   if (list.Empty()) return;
   const int n = list.ItemCount();
-  if (c_.state.repeatMode == 3) {
+  if (c_.state.repeatMode == RepeatMode::kShuffle) {
     list.currentIndex = PickShuffleIndex(true);
   } else {
     list.currentIndex = (list.currentIndex + (forward ? 1 : n - 1)) % n;
@@ -229,14 +226,14 @@ void Transport::AdvanceAfterEnd() {
     StopAtEndOfList();
     return;
   }
-  if (s.repeatMode == 0 || s.repeatMode == 2) {
+  if (s.repeatMode == RepeatMode::kNone || s.repeatMode == RepeatMode::kList) {
     int next = list.currentIndex + 1;
     if (list.restartFromFirst) {
       next = 0;
       list.restartFromFirst = false;
     }
     if (next >= n) {
-      if (s.repeatMode == 0) {
+      if (s.repeatMode == RepeatMode::kNone) {
         StopAtEndOfList();  // the CD device, if open, stays open
         return;
       }
@@ -244,7 +241,7 @@ void Transport::AdvanceAfterEnd() {
       next = 0;
     }
     list.currentIndex = next;
-  } else if (s.repeatMode == 3) {
+  } else if (s.repeatMode == RepeatMode::kShuffle) {
     list.currentIndex = PickShuffleIndex(true);
   }
   StartItem(StartVariant::kAdvance);
@@ -261,7 +258,7 @@ void Transport::OnCdNotify(uint32_t code, uint32_t deviceId) {
 void Transport::OnEndOfStream() {
   // An item that could not be opened ends at once (the player has nothing open). A list of which
   // nothing opens stops after one round instead of trying again for ever.
-  if (c_.mediaPlayer.GetPlayState() == kPlayStateNoFile) {
+  if (c_.mediaPlayer.GetPlayState() == PlayState::kNothingOpen) {
     if (++failedStarts_ >= std::max(1, c_.playlist.ItemCount())) {
       failedStarts_ = 0;
       StopAtEndOfList();
@@ -272,8 +269,6 @@ void Transport::OnEndOfStream() {
   }
   AdvanceAfterEnd();
 }
-
-void Transport::OnPlayStateChange(int32_t, int32_t) {}
 
 void Transport::StopCdDevice() {
   if (c_.cd.DeviceId() != 0) c_.cd.CloseCdDevice();

@@ -22,8 +22,6 @@ constexpr uint32_t kMciNotifySuccessful = mci::MCI_NOTIFY_SUCCESSFUL;
 constexpr uint32_t kMciNotifySuperseded = mci::MCI_NOTIFY_SUPERSEDED;
 constexpr uint32_t kMciNotifyAborted = mci::MCI_NOTIFY_ABORTED;
 constexpr uint32_t kMciNotifyFailure = mci::MCI_NOTIFY_FAILURE;
-// The media player's PlayState while it has no file open (none set yet, or the last one failed).
-constexpr int32_t kPlayStateNoFile = 8;
 
 class Transport {
  public:
@@ -48,12 +46,11 @@ class Transport {
   // Shows the media player's window when the loaded file has pictures, hides it otherwise.
   void SyncVideoWindow();
 
-  // The end of an item: the next one by repeatMode, or a stop at the end of the list.
+  // The end of an item: the next one by the repeat mode, or a stop at the end of the list.
   void AdvanceAfterEnd();
   // A notification of a CD device: only SUCCESSFUL from the player's own device ends an item.
   void OnCdNotify(uint32_t code, uint32_t deviceId);
   void OnEndOfStream();
-  void OnPlayStateChange(int32_t oldState, int32_t newState);
   // First step of tear-down: the player's CD device stops and closes.
   void StopCdDevice();
 

@@ -16,7 +16,6 @@ namespace quimbo {
 
 namespace {
 
-constexpr int32_t kDragScrollbarThumb = 3;
 constexpr int kRows = 5;
 constexpr int kRowHeight = 12;
 constexpr int kRowsTop = 165;
@@ -45,7 +44,7 @@ void PlaylistPanel::DrawPlaylistPanel(const DrawingPass& pass) {
   const Playlist& list = c_.playlist;
   const int n = list.ItemCount();
   Restore(pass, kTrack);
-  const FaceRectXYWH thumb = dragMode_ == kDragScrollbarThumb ? sprite::ScrollThumbHeld : sprite::ScrollThumb;
+  const FaceRectXYWH thumb = dragMode_ == DragMode::kScrollbar ? sprite::ScrollThumbHeld : sprite::ScrollThumb;
   pass.surface.Blit(pass.atlas, QRect(thumb.x, thumb.y, thumb.w, thumb.h),
                     QPoint(kTrack.x(), kTrack.y() + ScrollThumbOffset(list.topIndex, n)));
   if (n != lastDrawnCount) {

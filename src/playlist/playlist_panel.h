@@ -26,8 +26,8 @@ int ScrollThumbOffset(int top, int count);
 
 class PlaylistPanel {
  public:
-  // `dragMode` is the pointer router's: 3 while the scrollbar thumb is dragged.
-  PlaylistPanel(const PlayerContext& context, Transport& transport, const int32_t& dragMode,
+  // `dragMode` is the pointer router's: kScrollbar while the scrollbar thumb is dragged.
+  PlaylistPanel(const PlayerContext& context, Transport& transport, const DragMode& dragMode,
                 PlaylistDialogs& dialogs, std::function<double(const std::string&)> probe,
                 bool& displayRefresh)
       : c_(context), transport_(transport), dragMode_(dragMode),
@@ -62,7 +62,7 @@ class PlaylistPanel {
 
   PlayerContext c_;
   Transport& transport_;
-  const int32_t& dragMode_;
+  const DragMode& dragMode_;
 
  public:
   PlaylistCommands commands;

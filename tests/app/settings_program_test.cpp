@@ -62,7 +62,7 @@ class SettingsProgram : public ::testing::Test {
 
 TEST_F(SettingsProgram, AFirstRunStartsFromTheDefaultsAndWritesSixKeys) {
   Run([](CPelorixView& view, CMainFrame& frame) {
-    EXPECT_EQ(view.repeatMode, 0);
+    EXPECT_EQ(view.repeatMode, RepeatMode::kNone);
     EXPECT_FALSE(view.mediaPlayer->GetMute());
     EXPECT_EQ(view.mediaPlayer->GetVolume(), 0);
     EXPECT_EQ(frame.pos(), QPoint(150, 150));
@@ -77,7 +77,7 @@ TEST_F(SettingsProgram, AHandSetFileReachesThePlayerAndSurvivesTheSave) {
   Run([](CPelorixView& view, CMainFrame&) {
     EXPECT_EQ(view.mediaPlayer->GetVolume(), -1500);
     EXPECT_TRUE(view.mediaPlayer->GetMute());
-    EXPECT_EQ(view.repeatMode, 2);
+    EXPECT_EQ(view.repeatMode, RepeatMode::kList);
     EXPECT_TRUE(view.checkAudioCd);
   });
   EXPECT_EQ(Get(),

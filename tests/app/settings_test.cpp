@@ -53,7 +53,7 @@ TEST_F(Settings, PathFollowsTheConfigurationFolder) {
 
 TEST_F(Settings, NoFileGivesTheDefaults) {
   const SettingsValues v = settings.Load();
-  EXPECT_EQ(v.repeatMode, 0);
+  EXPECT_EQ(v.repeatMode, RepeatMode::kNone);
   EXPECT_FALSE(v.mute);
   EXPECT_EQ(v.volume, 0);
   EXPECT_EQ(v.positionX, 150);
@@ -64,17 +64,24 @@ TEST_F(Settings, NoFileGivesTheDefaults) {
 
 struct EditedCase {
   const char* line;
-  int32_t repeatMode, volume;
+  RepeatMode repeatMode;
+  int32_t volume;
   bool mute, checkAudioCd;
 };
 
 TEST_F(Settings, EditedValuesAreBroughtIntoRange) {
   const EditedCase cases[] = {
-      {"Repeat=3", 3, 0, false, false},       {"Repeat=4", 0, 0, false, false},
-      {"Repeat=-1", 0, 0, false, false},      {"Volume=-1500", 0, -1500, false, false},
-      {"Volume=-3001", 0, -3000, false, false}, {"Volume=250", 0, 0, false, false},
-      {"Mute=1", 0, 0, true, false},          {"Mute=-7", 0, 0, true, false},
-      {"Check_Audio_CD=2", 0, 0, false, true},
+      {"Repeat=1", RepeatMode::kItem, 0, false, false},
+      {"Repeat=2", RepeatMode::kList, 0, false, false},
+      {"Repeat=3", RepeatMode::kShuffle, 0, false, false},
+      {"Repeat=4", RepeatMode::kNone, 0, false, false},
+      {"Repeat=-1", RepeatMode::kNone, 0, false, false},
+      {"Volume=-1500", RepeatMode::kNone, -1500, false, false},
+      {"Volume=-3001", RepeatMode::kNone, -3000, false, false},
+      {"Volume=250", RepeatMode::kNone, 0, false, false},
+      {"Mute=1", RepeatMode::kNone, 0, true, false},
+      {"Mute=-7", RepeatMode::kNone, 0, true, false},
+      {"Check_Audio_CD=2", RepeatMode::kNone, 0, false, true},
   };
   for (const EditedCase& c : cases) {
     Put(std::string("[Settings]\n") + c.line + "\n");
@@ -88,7 +95,7 @@ TEST_F(Settings, EditedValuesAreBroughtIntoRange) {
 
 TEST_F(Settings, SaveMakesTheFolderAndWritesTheSixKeysInOrder) {
   SettingsValues v;
-  v.repeatMode = 2;
+  v.repeatMode = RepeatMode::kList;
   v.mute = true;
   v.volume = -1500;
   v.positionX = -20;  // off the screen on the left: stored as it is, start-up clamps it

@@ -188,7 +188,7 @@ TEST_F(Shell, HeldButtonShowsPressedImageAndOnlyAReleaseOnItSendsItsCommand) {
   EXPECT_EQ(play->grab().toImage().convertToFormat(QImage::Format_RGB32), atlas.copy(204, 70, 25, 20));
   QTest::mouseRelease(play, Qt::LeftButton, {}, QPoint(40, 5));
   EXPECT_TRUE(log.empty());
-  EXPECT_EQ(view->dragMode, kDragNone);
+  EXPECT_EQ(view->dragMode, DragMode::kNone);
 
   QTest::mouseClick(play, Qt::LeftButton, {}, inside);
   EXPECT_EQ(log, Log{"Play"});
@@ -297,25 +297,25 @@ TEST_F(Shell, WindowFollowsThePointerUntilRelease) {
 }
 
 TEST_F(Shell, DragGoesOnAfterAReleaseOutsideUntilAReleaseOverTheView) {
-  view->dragMode = kDragVolume;  // as a press on the volume thumb leaves it
+  view->dragMode = DragMode::kVolume;  // as a press on the volume thumb leaves it
   // Released outside the outline (inside the view's rectangle, beyond the cut corner).
   Send(QEvent::MouseButtonRelease, QPoint(298, 3), Qt::NoButton);
-  EXPECT_EQ(view->dragMode, kDragVolume);
+  EXPECT_EQ(view->dragMode, DragMode::kVolume);
   // Moves over a face button belong to the button.
   Send(QEvent::MouseMove, QPoint(175, 15), Qt::NoButton, Qt::NoButton);
   EXPECT_TRUE(log.empty());
   Send(QEvent::MouseMove, QPoint(155, 30), Qt::NoButton, Qt::NoButton);
   EXPECT_EQ(log, Log{"VolumeDragMove"});
   Send(QEvent::MouseButtonRelease, QPoint(155, 30), Qt::NoButton);
-  EXPECT_EQ(view->dragMode, kDragNone);
+  EXPECT_EQ(view->dragMode, DragMode::kNone);
   log.clear();
   Send(QEvent::MouseMove, QPoint(155, 40), Qt::NoButton, Qt::NoButton);
   EXPECT_TRUE(log.empty());
 
-  view->dragMode = kDragSeek;
+  view->dragMode = DragMode::kSeek;
   Send(QEvent::MouseButtonRelease, QPoint(100, 140), Qt::NoButton);
   EXPECT_EQ(log, Log{"SeekRelease"});
-  EXPECT_EQ(view->dragMode, kDragNone);
+  EXPECT_EQ(view->dragMode, DragMode::kNone);
 }
 
 TEST_F(Shell, DoubleClickOnTheSeekBarActsAsOnePress) {

@@ -61,13 +61,13 @@ TEST_F(RouterFixture, PressOnAThumbStartsItsDragAndEveryReleaseEndsIt) {
     const char* click;
     const char* drag;
     const char* release;  // or nullptr
-    int32_t mode;
+    DragMode mode;
   };
   const Case cases[] = {
-      {100, 140, "SeekZoneClick", "SeekDrag", "SeekRelease", kDragSeek},
-      {155, 30, "VolumeZoneClick", "VolumeDragMove", nullptr, kDragVolume},
-      {155, 100, "KeyZoneClick", "KeyDragMove", nullptr, kDragKey},
-      {155, 200, "ScrollbarZoneClick", "ScrollbarDragMove", nullptr, kDragScrollbar},
+      {100, 140, "SeekZoneClick", "SeekDrag", "SeekRelease", DragMode::kSeek},
+      {155, 30, "VolumeZoneClick", "VolumeDragMove", nullptr, DragMode::kVolume},
+      {155, 100, "KeyZoneClick", "KeyDragMove", nullptr, DragMode::kKey},
+      {155, 200, "ScrollbarZoneClick", "ScrollbarDragMove", nullptr, DragMode::kScrollbar},
   };
   for (const Case& c : cases) {
     ops.calls.clear();
@@ -79,7 +79,7 @@ TEST_F(RouterFixture, PressOnAThumbStartsItsDragAndEveryReleaseEndsIt) {
     std::vector<std::string> expected{c.click, c.drag, c.drag};
     if (c.release) expected.emplace_back(c.release);
     EXPECT_EQ(ops.calls, expected) << c.click;
-    EXPECT_EQ(router.dragMode, kDragNone) << c.click;
+    EXPECT_EQ(router.dragMode, DragMode::kNone) << c.click;
     ops.calls.clear();
     router.Move(c.x, c.y);  // no drag after the release
     EXPECT_TRUE(ops.calls.empty()) << c.click;
@@ -89,15 +89,15 @@ TEST_F(RouterFixture, PressOnAThumbStartsItsDragAndEveryReleaseEndsIt) {
 TEST_F(RouterFixture, PressesOffAThumbOrOffTheZonesLeaveTheDragAlone) {
   // A volume drag left going by a release outside the view.
   ASSERT_TRUE(router.Press(155, 30));
-  ASSERT_EQ(router.dragMode, kDragVolume);
+  ASSERT_EQ(router.dragMode, DragMode::kVolume);
   ops.calls.clear();
   ops.onThumb = false;
   EXPECT_TRUE(router.Press(100, 140));
-  EXPECT_EQ(router.dragMode, kDragVolume);
+  EXPECT_EQ(router.dragMode, DragMode::kVolume);
   EXPECT_TRUE(router.Press(50, 200));  // the playlist rows never start a drag
-  EXPECT_EQ(router.dragMode, kDragVolume);
+  EXPECT_EQ(router.dragMode, DragMode::kVolume);
   EXPECT_FALSE(router.Press(5, 5));  // the bare face: the window moves
-  EXPECT_EQ(router.dragMode, kDragVolume);
+  EXPECT_EQ(router.dragMode, DragMode::kVolume);
   router.Move(1, 1);
   EXPECT_EQ(ops.calls, (std::vector<std::string>{"SeekZoneClick", "PlaylistZoneClick", "VolumeDragMove"}));
 }
@@ -105,14 +105,14 @@ TEST_F(RouterFixture, PressesOffAThumbOrOffTheZonesLeaveTheDragAlone) {
 TEST_F(RouterFixture, WithoutAMixerTheKeyZoneTakesThePressAndDoesNothing) {
   mixerReady = false;
   EXPECT_TRUE(router.Press(155, 100));
-  EXPECT_EQ(router.dragMode, kDragNone);
+  EXPECT_EQ(router.dragMode, DragMode::kNone);
   EXPECT_TRUE(ops.calls.empty());
 }
 
 TEST_F(RouterFixture, DoubleClickGoesOnlyToThePlaylistRows) {
   router.DoubleClick(100, 140);
   EXPECT_EQ(ops.calls, std::vector<std::string>{"PlaylistZoneDoubleClick"});
-  EXPECT_EQ(router.dragMode, kDragNone);
+  EXPECT_EQ(router.dragMode, DragMode::kNone);
 }
 
 }  // namespace

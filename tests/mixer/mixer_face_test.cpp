@@ -64,7 +64,9 @@ struct Face {
   std::unique_ptr<MixerApi> api;
   MixerDevice device;
   bool mixerReady = false, cdMode = false, mute = false;
-  int32_t repeatMode = 0, dragMode = kDragNone, volume = 0;
+  RepeatMode repeatMode = RepeatMode::kNone;
+  DragMode dragMode = DragMode::kNone;
+  int32_t volume = 0;
   MixerContext context{device, mixerReady, cdMode, repeatMode};
   StatusPanel panel{context};
   MixerSliders sliders{context};
@@ -123,14 +125,14 @@ TEST(StatusPanelOnTheSurface, MuteAndRepeatShowOnTheNextTick) {
   f.panel.DrawStatusPanel(f.Pass());
   EXPECT_TRUE(f.Untouched(region::MuteIndicator));
   f.sliders.ToggleMute();
-  f.repeatMode = 2;
+  f.repeatMode = RepeatMode::kList;
   EXPECT_TRUE(f.Untouched(region::MuteIndicator)) << "commands draw nothing";
   f.panel.DrawStatusPanel(f.Pass());
   EXPECT_TRUE(f.Shows(region::MuteLabelAt, sprite::MuteLabel.x, sprite::MuteLabel.y));
   EXPECT_TRUE(f.Shows(region::RepeatLabelAt, sprite::RepeatLabel(2).x, sprite::RepeatLabel(2).y));
   EXPECT_TRUE(f.Shows({130, 40, 10, 10}, 130, 40)) << "the whole repeat place erased";
   f.sliders.ToggleMute();
-  f.repeatMode = 0;
+  f.repeatMode = RepeatMode::kNone;
   f.panel.DrawStatusPanel(f.Pass());
   EXPECT_TRUE(f.Shows(region::MuteIndicator, region::MuteIndicator.x, region::MuteIndicator.y)) << "erased";
   EXPECT_TRUE(f.Shows(region::RepeatIndicator, region::RepeatIndicator.x, region::RepeatIndicator.y));
@@ -143,7 +145,7 @@ TEST(Sliders, ThumbsLandWhereTheirValuesSay) {
   f.sliders.DrawKeyThumb(f.Pass());
   EXPECT_EQ(f.device.keyShift, 4);
   EXPECT_TRUE(f.Shows({150, 70, 10, 10}, sprite::KeyThumb.x, sprite::KeyThumb.y));
-  f.dragMode = kDragKey;
+  f.dragMode = DragMode::kKey;
   f.fake->Values(kKeyFader) = {0};
   f.sliders.DrawKeyThumb(f.Pass());
   EXPECT_TRUE(f.Shows({150, 110, 10, 10}, sprite::KeyThumbHeld.x, sprite::KeyThumbHeld.y));
@@ -153,7 +155,7 @@ TEST(Sliders, ThumbsLandWhereTheirValuesSay) {
   f.sliders.DrawVolumeThumb(f.Pass());
   EXPECT_TRUE(f.Shows({150, 11, 10, 10}, sprite::VolumeThumb.x, sprite::VolumeThumb.y)) << "a pixel below the top";
   f.volume = -3000;
-  f.dragMode = kDragVolume;
+  f.dragMode = DragMode::kVolume;
   f.sliders.DrawVolumeThumb(f.Pass());
   EXPECT_TRUE(f.Shows({150, 50, 10, 10}, sprite::VolumeThumbHeld.x, sprite::VolumeThumbHeld.y));
 }

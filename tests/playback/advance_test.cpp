@@ -13,21 +13,21 @@ using testing::PlayerRig;
 TEST(AdvanceAfterEnd, ByRepeatMode) {
   struct Case {
     const char* name;
-    int repeatMode;
+    RepeatMode repeatMode;
     int current;
     bool restartFromFirst;
     int wantCurrent;     // -1: nothing starts
     int draw = -1;       // shuffle draw, as an index
   };
   const Case cases[] = {
-      {"no repeat: the next item", 0, 0, false, 1},
-      {"no repeat: the end of the list stops", 0, 2, false, -1},
-      {"no repeat, list edited under the item: item 0", 0, 1, true, 0},
-      {"repeat item: the same item again", 1, 1, false, 1},
-      {"repeat list: the next item", 2, 1, false, 2},
-      {"repeat list: after the last, item 0", 2, 2, false, 0},
-      {"shuffle: another item", 3, 1, false, 2, 2},
-      {"a mode outside 0..3 repeats the item", 7, 2, false, 2},
+      {"no repeat: the next item", RepeatMode::kNone, 0, false, 1},
+      {"no repeat: the end of the list stops", RepeatMode::kNone, 2, false, -1},
+      {"no repeat, list edited under the item: item 0", RepeatMode::kNone, 1, true, 0},
+      {"repeat item: the same item again", RepeatMode::kItem, 1, false, 1},
+      {"repeat list: the next item", RepeatMode::kList, 1, false, 2},
+      {"repeat list: after the last, item 0", RepeatMode::kList, 2, false, 0},
+      {"shuffle: another item", RepeatMode::kShuffle, 1, false, 2, 2},
+      {"a mode outside the four repeats the item", static_cast<RepeatMode>(7), 2, false, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -63,7 +63,7 @@ TEST(AdvanceAfterEnd, AnItemThatCannotBeOpenedIsPassedAndAListOfNoneStopsAfterOn
   PlayerRig rig;
   rig.Add({"a.mp3", "gone.mp3", "c.mp3"});
   rig.media.unplayable = {"gone.mp3"};
-  rig.state.repeatMode = 2;
+  rig.state.repeatMode = RepeatMode::kList;
   rig.media.SetFileName("a.mp3");
   rig.ClearLog();
   rig.transport.OnEndOfStream();  // a ends; gone.mp3 fails to open
@@ -96,7 +96,7 @@ TEST(AdvanceAfterEnd, AfterTheEndOfTheListPlayStartsItemZeroAfresh) {
 TEST(AdvanceAfterEnd, ShuffleWithOneItemStartsItAgain) {
   PlayerRig rig;
   rig.Add({"Track02.cda"});
-  rig.state.repeatMode = 3;
+  rig.state.repeatMode = RepeatMode::kShuffle;
   rig.transport.Play();
   rig.ClearLog();
   rig.transport.OnCdNotify(kMciNotifySuccessful, rig.cd.DeviceId());
@@ -177,14 +177,6 @@ TEST(AdvanceAfterEnd, OnlyASuccessfulPlayOfThePlayersDeviceEndsAnItem) {
   const uint32_t id = rig.cd.DeviceId();
   rig.transport.Stop();
   rig.transport.OnCdNotify(kMciNotifySuccessful, id);
-  EXPECT_EQ(rig.playlist.currentIndex, 0);
-}
-
-TEST(AdvanceAfterEnd, PlayStateChangesChangeNothing) {
-  PlayerRig rig;
-  rig.Add({"a.mp3", "b.mp3"});
-  rig.transport.OnPlayStateChange(2, 0);
-  EXPECT_TRUE(rig.log.empty());
   EXPECT_EQ(rig.playlist.currentIndex, 0);
 }
 

@@ -22,38 +22,41 @@ class Player2 : public Player2Fixture {
 
 TEST_F(Player2, PlaysOnSettingTheFileAndEndsOnceOnTheUiThread) {
   CMediaPlayer2 player(Card());
-  EXPECT_EQ(player.GetPlayState(), CMediaPlayer2::kPlayStateNone);
+  EXPECT_EQ(player.GetPlayState(), PlayState::kNothingOpen);
   int ends = 0;
   bool onUiThread = true;
-  std::vector<std::pair<int32_t, int32_t>> changes;
+  std::vector<std::pair<PlayState, PlayState>> changes;
   player.onEndOfStream = [&](int32_t) {
     ++ends;
     onUiThread = onUiThread && QThread::currentThread() == QCoreApplication::instance()->thread();
   };
-  player.onPlayStateChange = [&](int32_t o, int32_t n) { changes.emplace_back(o, n); };
+  player.onPlayStateChange = [&](PlayState o, PlayState n) { changes.emplace_back(o, n); };
   player.SetFileName(Sine("a.wav", 0.4));
-  EXPECT_EQ(player.GetPlayState(), CMediaPlayer2::kPlaying) << "no separate Play needed";
+  EXPECT_EQ(player.GetPlayState(), PlayState::kPlaying) << "no separate Play needed";
   EXPECT_NEAR(player.GetDuration(), 0.4, 0.01);
   ASSERT_TRUE(Spin([&] { return ends > 0; }));
   SpinFor(300);
   EXPECT_EQ(ends, 1);
   EXPECT_TRUE(onUiThread);
-  EXPECT_EQ(player.GetPlayState(), CMediaPlayer2::kStopped);
-  EXPECT_EQ(changes, (std::vector<std::pair<int32_t, int32_t>>{{8, 0}, {0, 2}, {2, 0}}));
+  EXPECT_EQ(player.GetPlayState(), PlayState::kStopped);
+  EXPECT_EQ(changes, (std::vector<std::pair<PlayState, PlayState>>{{PlayState::kNothingOpen, PlayState::kStopped},
+                                                                 {PlayState::kStopped, PlayState::kPlaying},
+                                                                 {PlayState::kPlaying, PlayState::kStopped}}));
 }
 
 TEST_F(Player2, EventsOfAReplacedFileOrAStoppedPlayAreDropped) {
   CMediaPlayer2 player(Card());
   int ends = 0;
-  std::vector<std::pair<int32_t, int32_t>> changes;
+  std::vector<std::pair<PlayState, PlayState>> changes;
   player.onEndOfStream = [&](int32_t) { ++ends; };
-  player.onPlayStateChange = [&](int32_t o, int32_t n) { changes.emplace_back(o, n); };
+  player.onPlayStateChange = [&](PlayState o, PlayState n) { changes.emplace_back(o, n); };
   player.SetFileName(Sine("a.wav", 0.3));
   player.SetFileName(Sine("b.wav", 0.3));  // before any event of a.wav is delivered
   player.Stop();
   SpinFor(800);
   EXPECT_EQ(ends, 0);
-  EXPECT_EQ(changes, (std::vector<std::pair<int32_t, int32_t>>{{2, 0}})) << "only the stop of b.wav";
+  EXPECT_EQ(changes, (std::vector<std::pair<PlayState, PlayState>>{{PlayState::kPlaying, PlayState::kStopped}}))
+      << "only the stop of b.wav";
 }
 
 // A file that cannot be played ends at once, so a list moves on past it; that end is dropped
@@ -63,7 +66,7 @@ TEST_F(Player2, AFileThatCannotBePlayedEndsOnceAtOnce) {
   int ends = 0;
   player.onEndOfStream = [&](int32_t) { ++ends; };
   player.SetFileName(dir_.File("gone.wav"));
-  EXPECT_EQ(player.GetPlayState(), CMediaPlayer2::kPlayStateNone);
+  EXPECT_EQ(player.GetPlayState(), PlayState::kNothingOpen);
   ASSERT_TRUE(Spin([&] { return ends > 0; }));
   SpinFor(200);
   EXPECT_EQ(ends, 1);
@@ -105,7 +108,7 @@ TEST_P(Player2Step, MovesATenthOfTheLengthClampedAndKeepsThePlayState) {
     } else {
       player.Stop();
     }
-    const int32_t state = player.GetPlayState();
+    const PlayState state = player.GetPlayState();
     player.SetCurrentPosition(k.from * d);
     player.StepPosition(k.backward);
     EXPECT_NEAR(player.GetCurrentPosition(), k.to * d, 1e-9) << (paused ? "paused" : "stopped");
@@ -128,7 +131,7 @@ TEST_F(Player2, ProbeMeasuresWithoutPlayingAndKeepsNothingForBadFiles) {
   probe.onEndOfStream = [&](int32_t) { ++ends; };
   probe.SetFileName(Sine("a.mp3", 1.5, tm::AudioFormat::kMp3));
   EXPECT_NEAR(probe.GetDuration(), 1.5, 0.05);
-  EXPECT_EQ(probe.GetPlayState(), CMediaPlayer2::kStopped);
+  EXPECT_EQ(probe.GetPlayState(), PlayState::kStopped);
   SpinFor(300);
   EXPECT_EQ(probe.GetCurrentPosition(), 0.0);
   EXPECT_EQ(ends, 0);
@@ -136,7 +139,7 @@ TEST_F(Player2, ProbeMeasuresWithoutPlayingAndKeepsNothingForBadFiles) {
   tm::WriteGarbage(garbage);
   probe.SetFileName(garbage);
   EXPECT_EQ(probe.GetDuration(), 0.0);
-  EXPECT_EQ(probe.GetPlayState(), CMediaPlayer2::kPlayStateNone);
+  EXPECT_EQ(probe.GetPlayState(), PlayState::kNothingOpen);
 }
 
 TEST_F(Player2, VolumeAndMuteAreKeptAcrossFiles) {
@@ -153,7 +156,7 @@ TEST_F(Player2, VolumeAndMuteAreKeptAcrossFiles) {
   player.SetMute(false);
   EXPECT_EQ(player.GetVolume(), -10000);
   player.SetFileName(Sine("b.wav", 0.2));
-  EXPECT_EQ(player.GetPlayState(), CMediaPlayer2::kPlaying) << "the second file opened";
+  EXPECT_EQ(player.GetPlayState(), PlayState::kPlaying) << "the second file opened";
   EXPECT_EQ(player.GetVolume(), -10000);
   EXPECT_FALSE(player.GetMute());
   player.SetVolume(-700);
@@ -167,7 +170,7 @@ TEST_F(Player2, BeforeAnyFileItHoldsItsSettingsAndTheFirstOpenTakesThem) {
   CMediaPlayer2 player(Card());
   int events = 0;
   player.onEndOfStream = [&](int32_t) { ++events; };
-  player.onPlayStateChange = [&](int32_t, int32_t) { ++events; };
+  player.onPlayStateChange = [&](PlayState, PlayState) { ++events; };
   player.SetAutoStart(false);
   player.SetVolume(-20000);
   player.SetMute(true);
@@ -176,7 +179,7 @@ TEST_F(Player2, BeforeAnyFileItHoldsItsSettingsAndTheFirstOpenTakesThem) {
   player.StepPosition(0);
   media::VideoFrame frame;
   EXPECT_FALSE(player.CurrentVideoFrame(frame));
-  EXPECT_EQ(player.GetPlayState(), CMediaPlayer2::kPlayStateNone);
+  EXPECT_EQ(player.GetPlayState(), PlayState::kNothingOpen);
   EXPECT_EQ(player.GetCurrentPosition(), 0.0);
   EXPECT_EQ(player.GetDuration(), 0.0);
   EXPECT_EQ(player.GetImageSourceWidth(), 0);
@@ -186,7 +189,7 @@ TEST_F(Player2, BeforeAnyFileItHoldsItsSettingsAndTheFirstOpenTakesThem) {
   EXPECT_EQ(events, 0);
 
   player.SetFileName(Sine("a.wav", 0.3));
-  EXPECT_EQ(player.GetPlayState(), CMediaPlayer2::kStopped) << "AutoStart false was kept";
+  EXPECT_EQ(player.GetPlayState(), PlayState::kStopped) << "AutoStart false was kept";
   EXPECT_EQ(player.GetVolume(), -10000);
   EXPECT_TRUE(player.GetMute());
 }
@@ -207,7 +210,7 @@ TEST_F(Player2, ADestroyedPlayerDropsItsEvents) {
   {
     CMediaPlayer2 player(Card());
     player.onEndOfStream = [received](int32_t) { ++*received; };
-    player.onPlayStateChange = [received](int32_t, int32_t) { ++*received; };
+    player.onPlayStateChange = [received](PlayState, PlayState) { ++*received; };
     player.SetFileName(Sine("a.wav", 0.2));
     QThread::msleep(500);  // the play and its end are posted, none delivered: no events run here
     EXPECT_EQ(*received, 0);

@@ -35,13 +35,13 @@ TEST(PlayerModule, LoadsTheEngineAtTheFirstOpenAndPlaysThroughIt) {
   player.onEndOfStream = [&](int32_t) { ++ends; };
   player.SetVolume(-600);
   player.SetMute(true);
-  EXPECT_EQ(player.GetPlayState(), CMediaPlayer2::kPlayStateNone);
+  EXPECT_EQ(player.GetPlayState(), PlayState::kNothingOpen);
   EXPECT_FALSE(EngineInProcess()) << "made and set up without the engine";
 
   player.SetFileName(path);
   EXPECT_TRUE(EngineInProcess());
   EXPECT_NEAR(player.GetDuration(), 0.3, 0.01);
-  EXPECT_EQ(player.GetPlayState(), CMediaPlayer2::kPlaying);
+  EXPECT_EQ(player.GetPlayState(), PlayState::kPlaying);
   EXPECT_EQ(player.GetVolume(), -600);
   EXPECT_TRUE(player.GetMute());
   QElapsedTimer t;
@@ -51,7 +51,7 @@ TEST(PlayerModule, LoadsTheEngineAtTheFirstOpenAndPlaysThroughIt) {
     QThread::msleep(2);
   }
   EXPECT_EQ(ends, 1);
-  EXPECT_EQ(player.GetPlayState(), CMediaPlayer2::kStopped);
+  EXPECT_EQ(player.GetPlayState(), PlayState::kStopped);
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ TEST(PlayerWithoutModule, OpensFailCleanlyAndSayOnceWhichFileIsMissing) {
   player.SetFileName(path);
   player.SetFileName(path);
   const std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(player.GetPlayState(), CMediaPlayer2::kPlayStateNone);
+  EXPECT_EQ(player.GetPlayState(), PlayState::kNothingOpen);
   EXPECT_EQ(player.GetDuration(), 0.0);
   EXPECT_EQ(player.GetCurrentPosition(), 0.0);
   EXPECT_EQ(player.GetImageSourceWidth(), 0);
@@ -39,7 +39,7 @@ TEST(PlayerWithoutModule, OpensFailCleanlyAndSayOnceWhichFileIsMissing) {
   EXPECT_TRUE(player.GetMute());
   player.Play();
   player.StepPosition(0);
-  EXPECT_EQ(player.GetPlayState(), CMediaPlayer2::kPlayStateNone);
+  EXPECT_EQ(player.GetPlayState(), PlayState::kNothingOpen);
   EXPECT_NE(err.find("/libquimbo_engine.so"), std::string::npos) << err;
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   EXPECT_EQ(media::LoadedEngine(), nullptr);

@@ -70,7 +70,7 @@ TEST_F(PlayProgram, FilesFromTheCommandLinePlayBackToBackAndStop) {
   const QImage atlas = view->LoadAtlas();
   int ticksChecked = 0;
   ASSERT_TRUE(RunUntil([&] {
-    if (view->playlist.currentIndex == 0 && view->mediaPlayer->GetPlayState() == CMediaPlayer2::kPlaying) {
+    if (view->playlist.currentIndex == 0 && view->mediaPlayer->GetPlayState() == PlayState::kPlaying) {
       const double before = view->mediaPlayer->GetCurrentPosition();
       view->OnTimer();
       const double after = view->mediaPlayer->GetCurrentPosition();
@@ -91,7 +91,7 @@ TEST_F(PlayProgram, FilesFromTheCommandLinePlayBackToBackAndStop) {
     }
     // The end of the list: item 0 current again, nothing playing.
     return view->playlist.restartFromFirst && view->playlist.currentIndex == 0 &&
-           view->mediaPlayer->GetPlayState() != CMediaPlayer2::kPlaying;
+           view->mediaPlayer->GetPlayState() != PlayState::kPlaying;
   }));
   EXPECT_GE(ticksChecked, 3);
   EXPECT_FALSE(view->cdMode);

@@ -37,7 +37,7 @@ class FakeMediaPlayer : public MediaPlayerControl {
   };
   std::map<std::string, File> files;
   std::string loaded;       // empty: nothing open
-  int32_t playState = 8;
+  PlayState playState = PlayState::kNothingOpen;
   double position = 0;
   bool windowShown = false;
 
@@ -47,7 +47,7 @@ class FakeMediaPlayer : public MediaPlayerControl {
     log_.push_back("SetFileName " + path);
     const bool opens = !unplayable.count(path);
     loaded = opens ? path : "";
-    playState = opens ? 2 : 8;
+    playState = opens ? PlayState::kPlaying : PlayState::kNothingOpen;
     position = 0;
   }
   double GetCurrentPosition() override { return position; }
@@ -57,18 +57,18 @@ class FakeMediaPlayer : public MediaPlayerControl {
   }
   double GetDuration() override { return loaded.empty() ? 0 : files[loaded].duration; }
   int32_t GetImageSourceWidth() override { return loaded.empty() ? 0 : files[loaded].width; }
-  int32_t GetPlayState() override { return playState; }
+  PlayState GetPlayState() override { return playState; }
   void Play() override {
     log_.push_back("Play");
-    if (playState == 0 || playState == 1) playState = 2;
+    if (playState == PlayState::kStopped || playState == PlayState::kPaused) playState = PlayState::kPlaying;
   }
   void Pause() override {
     log_.push_back("Pause");
-    if (playState == 2) playState = 1;
+    if (playState == PlayState::kPlaying) playState = PlayState::kPaused;
   }
   void Stop() override {
     log_.push_back("Stop");
-    if (playState == 1 || playState == 2) playState = 0;
+    if (playState == PlayState::kPaused || playState == PlayState::kPlaying) playState = PlayState::kStopped;
   }
   void StepPosition(int16_t backward) override {
     log_.push_back(backward ? "StepPosition back" : "StepPosition forward");

@@ -90,7 +90,7 @@ class PainterTest : public ::testing::Test {
   FaceFonts fonts;
   DrawingPass pass{atlas, surface, fonts};
   PlayerRig rig;
-  int32_t dragMode = -1;
+  DragMode dragMode = DragMode::kNone;
   SeekBar bar{rig.context, dragMode};
   TimeDisplay display{rig.context};
 
@@ -109,7 +109,7 @@ TEST_F(PainterTest, FileThumbFollowsThePositionAndTheNoteTurns) {
   EXPECT_EQ(At(139, 140), QPoint(139, 140));     // the strip around it
   bar.DrawSeekBar(pass);
   EXPECT_EQ(At(140, 132), QPoint(20, 320));      // next tick, next frame
-  dragMode = 0;
+  dragMode = DragMode::kSeek;
   bar.DrawSeekBar(pass);
   EXPECT_EQ(At(140, 132), QPoint(40, 340));      // scrubbing a file: the light note
 }
@@ -163,7 +163,7 @@ TEST_F(PainterTest, CdDragDrawsAtOnceAndHoldsTheDriveAtEachPoint) {
   rig.ClearLog();
   ASSERT_TRUE(bar.SeekZoneClick(pass, 15, 140));  // the thumb at 0..20
   EXPECT_EQ(rig.log, (std::vector<std::string>{"PauseCd"}));
-  dragMode = 0;
+  dragMode = DragMode::kSeek;
   rig.ClearLog();
   bar.SeekDrag(pass, 275, 140);
   EXPECT_EQ(At(270, 132), QPoint(20, 340));  // light note frame 1, at 270
@@ -185,18 +185,18 @@ TEST_F(PainterTest, FileThumbPressPausesDragScrubsReleaseResumes) {
   rig.ClearLog();
   ASSERT_TRUE(bar.SeekZoneClick(pass, 155, 140));
   EXPECT_EQ(rig.log, (std::vector<std::string>{"Pause", "SetCurrentPosition " + std::to_string(300.0 * 135 / 260)}));
-  dragMode = 0;
+  dragMode = DragMode::kSeek;
   bar.SeekDrag(pass, 20, 140);
   EXPECT_EQ(rig.media.position, 0);
   bar.SeekRelease(pass, 20, 140);
-  EXPECT_EQ(rig.media.playState, 2);
+  EXPECT_EQ(rig.media.playState, PlayState::kPlaying);
   EXPECT_EQ(rig.media.position, 0);
 
   // A paused file stays paused after the drag.
   rig.media.Pause();
   ASSERT_TRUE(bar.SeekZoneClick(pass, 15, 140));
   bar.SeekRelease(pass, 100, 140);
-  EXPECT_EQ(rig.media.playState, 1);
+  EXPECT_EQ(rig.media.playState, PlayState::kPaused);
 }
 
 TEST_F(PainterTest, FilePressAwayFromTheThumbMovesAtOnceAndStartsNoDrag) {
@@ -205,7 +205,7 @@ TEST_F(PainterTest, FilePressAwayFromTheThumbMovesAtOnceAndStartsNoDrag) {
   rig.ClearLog();
   EXPECT_FALSE(bar.SeekZoneClick(pass, 150, 140));
   EXPECT_EQ(rig.log, (std::vector<std::string>{"SetCurrentPosition 150.000000"}));
-  EXPECT_EQ(rig.media.playState, 2);
+  EXPECT_EQ(rig.media.playState, PlayState::kPlaying);
 }
 
 TEST_F(PainterTest, TitleIsTheCurrentItemsName) {

@@ -123,16 +123,16 @@ TEST(Transport, StateTable) {
        [](const PlayerRig& r) { EXPECT_TRUE(r.state.cdPaused); }},
       {"file playing: Play does nothing", Start::kFilePlaying, play, {}, nullptr},
       {"file playing: Pause pauses", Start::kFilePlaying, pause, {"Pause"},
-       [](const PlayerRig& r) { EXPECT_EQ(r.media.playState, 1); }},
+       [](const PlayerRig& r) { EXPECT_EQ(r.media.playState, PlayState::kPaused); }},
       {"file playing: Stop stops at 0", Start::kFilePlaying, stop, {"Stop", "SetCurrentPosition 0.000000"},
-       [](const PlayerRig& r) { EXPECT_EQ(r.media.playState, 0); }},
+       [](const PlayerRig& r) { EXPECT_EQ(r.media.playState, PlayState::kStopped); }},
       {"file paused: Play resumes", Start::kFilePaused, play, {"Play"},
-       [](const PlayerRig& r) { EXPECT_EQ(r.media.playState, 2); }},
+       [](const PlayerRig& r) { EXPECT_EQ(r.media.playState, PlayState::kPlaying); }},
       {"file paused: Pause does nothing", Start::kFilePaused, pause, {}, nullptr},
       {"file stopped: Play resumes the loaded file", Start::kFileStopped, play, {"Play"}, nullptr},
       {"file stopped: Stop goes to 0", Start::kFileStopped, stop, {"Stop", "SetCurrentPosition 0.000000"}, nullptr},
       {"nothing loaded: Play loads the current item", Start::kNothingLoaded, play, {"SetFileName a.mp3"},
-       [](const PlayerRig& r) { EXPECT_EQ(r.media.playState, 2); }},
+       [](const PlayerRig& r) { EXPECT_EQ(r.media.playState, PlayState::kPlaying); }},
       {"nothing loaded: Pause does nothing", Start::kNothingLoaded, pause, {}, nullptr},
   };
   for (const Row& row : rows) {
@@ -154,7 +154,7 @@ TEST(Transport, PlayOfAFileClosesAnOpenCdDevice) {
   rig.ClearLog();
   rig.transport.Play();
   EXPECT_EQ(rig.log, (std::vector<std::string>{"CloseCdDevice"}));
-  EXPECT_EQ(rig.media.playState, 2);
+  EXPECT_EQ(rig.media.playState, PlayState::kPlaying);
 }
 
 TEST(Transport, PlayLoadsAfreshWhenTheListChangedUnderThePlayer) {
@@ -174,7 +174,7 @@ TEST(Transport, PlayInShuffleMode) {
   // A stopped file first gets a shuffle pick (it may be the current one again) and loads it.
   PlayerRig rig;
   rig.Add({"a.mp3", "b.mp3", "c.mp3"});
-  rig.state.repeatMode = 3;
+  rig.state.repeatMode = RepeatMode::kShuffle;
   rig.media.SetFileName("a.mp3");
   rig.media.Stop();
   rig.draws = {DrawFor(2, 3)};
@@ -194,7 +194,7 @@ TEST(Transport, PlayInShuffleMode) {
   // The pick may land on a CD track, which then plays.
   PlayerRig cd;
   cd.Add({"a.mp3", "Track03.cda"});
-  cd.state.repeatMode = 3;
+  cd.state.repeatMode = RepeatMode::kShuffle;
   cd.draws = {DrawFor(1, 2)};
   cd.transport.Play();
   EXPECT_TRUE(cd.state.cdMode);
@@ -228,19 +228,19 @@ TEST(Transport, PickShuffleIndexFormula) {
 
 TEST(Transport, PreviousAndNextWrapAndStartTheItem) {
   struct Case {
-    int repeatMode;
+    RepeatMode repeatMode;
     bool next;
     int from, to;
   };
   std::vector<Case> cases;
-  for (int mode = 0; mode < 3; ++mode) {
+  for (RepeatMode mode : {RepeatMode::kNone, RepeatMode::kItem, RepeatMode::kList}) {
     cases.push_back({mode, false, 0, 2});
     cases.push_back({mode, true, 2, 0});
     cases.push_back({mode, true, 0, 1});
     cases.push_back({mode, false, 2, 1});
   }
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.repeatMode) + (c.next ? " next " : " previous ") + std::to_string(c.from));
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.repeatMode)) + (c.next ? " next " : " previous ") + std::to_string(c.from));
     PlayerRig rig;
     rig.Add({"a.mp3", "b.mp3", "c.mp3"});
     rig.state.repeatMode = c.repeatMode;
@@ -251,7 +251,7 @@ TEST(Transport, PreviousAndNextWrapAndStartTheItem) {
     EXPECT_EQ(rig.playlist.currentIndex, c.to);
     EXPECT_EQ(rig.playlist.topIndex, c.to);
     EXPECT_EQ(rig.media.loaded, rig.playlist.ItemAt(c.to).path);
-    EXPECT_EQ(rig.media.playState, 2);
+    EXPECT_EQ(rig.media.playState, PlayState::kPlaying);
   }
 }
 
@@ -259,7 +259,7 @@ TEST(Transport, PreviousAndNextInShuffleMode) {
   // One item: it starts again.
   PlayerRig one;
   one.Add({"a.mp3"});
-  one.state.repeatMode = 3;
+  one.state.repeatMode = RepeatMode::kShuffle;
   one.transport.Next();
   EXPECT_EQ(one.playlist.currentIndex, 0);
   EXPECT_EQ(one.media.loaded, "a.mp3");
@@ -270,7 +270,7 @@ TEST(Transport, PreviousAndNextInShuffleMode) {
   // Several: never the current one, even when the generator offers it first.
   PlayerRig rig;
   rig.Add({"a.mp3", "b.mp3", "c.mp3", "d.mp3"});
-  rig.state.repeatMode = 3;
+  rig.state.repeatMode = RepeatMode::kShuffle;
   rig.playlist.currentIndex = 2;
   rig.draws = {DrawFor(2, 4), DrawFor(2, 4), DrawFor(3, 4), DrawFor(3, 4), DrawFor(0, 4)};
   rig.transport.Next();
@@ -406,13 +406,13 @@ TEST(Transport, ForwardOnACdTrackAfterTheListWasClearedUsesTheDetachedItem) {
 }
 
 TEST(Transport, ForwardAndBackwardOnAFileStepInEveryState) {
-  for (int32_t state : {0, 1, 2, 8}) {
+  for (PlayState state : {PlayState::kStopped, PlayState::kPaused, PlayState::kPlaying, PlayState::kNothingOpen}) {
     PlayerRig rig;
     rig.Add({"a.mp3"});
     rig.media.playState = state;
     rig.transport.Forward();
     rig.transport.Backward();
-    EXPECT_EQ(rig.log, (std::vector<std::string>{"StepPosition forward", "StepPosition back"})) << state;
+    EXPECT_EQ(rig.log, (std::vector<std::string>{"StepPosition forward", "StepPosition back"})) << static_cast<int>(state);
   }
 }
 
@@ -437,12 +437,13 @@ TEST(Transport, EmptyPlaylistDoesNothing) {
 
 TEST(Transport, RepeatCycles) {
   PlayerRig rig;
-  std::vector<int> seen;
+  std::vector<RepeatMode> seen;
   for (int i = 0; i < 5; ++i) {
     rig.transport.Repeat();
     seen.push_back(rig.state.repeatMode);
   }
-  EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 0, 1}));
+  EXPECT_EQ(seen, (std::vector<RepeatMode>{RepeatMode::kItem, RepeatMode::kList, RepeatMode::kShuffle,
+                                           RepeatMode::kNone, RepeatMode::kItem}));
   EXPECT_TRUE(rig.log.empty());
 }
 

@@ -143,7 +143,7 @@ TEST(PlaylistCommands, OpenReplacesTheListAndPlays) {
     EXPECT_EQ(rig.playlist.ItemAt(0).duration, 42);
     EXPECT_EQ(rig.playlist.currentIndex, 0);
     EXPECT_EQ(rig.media.loaded, "/m/new.flac");
-    EXPECT_EQ(rig.media.playState, 2);
+    EXPECT_EQ(rig.media.playState, PlayState::kPlaying);
     EXPECT_FALSE(rig.playlist.restartFromFirst);
     EXPECT_TRUE(rig.displayRefresh);
   }

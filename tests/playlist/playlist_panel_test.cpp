@@ -60,7 +60,7 @@ class PanelTest : public ::testing::Test {
   FaceFonts fonts;
   DrawingPass pass{atlas, surface, fonts};
   PlayerRig rig;
-  int32_t dragMode = -1;
+  DragMode dragMode = DragMode::kNone;
   bool displayRefresh = false;
   NoDialogs dialogs;
   PlaylistPanel panel{rig.context, rig.transport, dragMode, dialogs, [](const std::string&) { return 1.0; }, displayRefresh};
@@ -88,7 +88,7 @@ TEST_F(PanelTest, ThumbFollowsTheScrollPositionAndShowsItsDrag) {
   EXPECT_EQ(ThumbTop(), 180);
   EXPECT_EQ(surface.Image().pixel(155, 189), qRgb(1, 2, 3));
   EXPECT_EQ(surface.Image().pixel(155, 190), qRgb(40, 40, 40));
-  dragMode = 3;
+  dragMode = DragMode::kScrollbar;
   panel.DrawPlaylistPanel(pass);
   EXPECT_EQ(surface.Image().pixel(155, 180), qRgb(4, 5, 6));
 }

@@ -240,7 +240,7 @@ TEST_F(PlaylistProgram, ANewUserBuildsSavesAndReloadsAListAndPlaysItsSecondRow) 
   };
   ASSERT_TRUE(RunUntil([&] { return digitsShow(1); }));
   EXPECT_EQ(view->playlist.currentIndex, 1);
-  EXPECT_EQ(view->mediaPlayer->GetPlayState(), CMediaPlayer2::kPlaying);
+  EXPECT_EQ(view->mediaPlayer->GetPlayState(), PlayState::kPlaying);
   EXPECT_GE(view->mediaPlayer->GetCurrentPosition(), 1.0);
   EXPECT_LT(view->mediaPlayer->GetCurrentPosition(), 3.0);
   EXPECT_EQ(CurrentColourPixels(0), 0);
