@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app/language.h"
+#include "app/mixer_cd_line.h"
 #include "app/settings.h"
 #include "face/dispatch.h"
 #include "face/drawing_pass.h"

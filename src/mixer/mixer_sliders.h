@@ -6,21 +6,8 @@
 
 #include "face/drawing_pass.h"
 #include "mixer/mixer_context.h"
-#include "playback/player_ports.h"
 
 namespace quimbo {
-
-// The card's CD line following the player's volume and mute, for the transport, which applies
-// both (volume first) whenever it starts or resumes a CD track. Nothing without a mixer.
-class MixerCdLine final : public CdLineLevels {
- public:
-  explicit MixerCdLine(MixerContext& context) : c_(context) {}
-  void ApplyVolumeToCdLine() override { c_.mixer.ApplyVolumeToCdLine(c_.Volume()); }
-  void ApplyMuteToCdLine() override { c_.mixer.ApplyMuteToCdLine(c_.Mute()); }
-
- private:
-  MixerContext& c_;
-};
 
 class MixerSliders {
  public:
@@ -44,12 +31,11 @@ class MixerSliders {
   void ToggleMute();
 
   // The player's volume and mute onto the CD line (nothing without a mixer).
-  void ApplyVolumeToCdLine() { cdLine_.ApplyVolumeToCdLine(); }
-  void ApplyMuteToCdLine() { cdLine_.ApplyMuteToCdLine(); }
+  void ApplyVolumeToCdLine() { c_.mixer.ApplyVolumeToCdLine(c_.Volume()); }
+  void ApplyMuteToCdLine() { c_.mixer.ApplyMuteToCdLine(c_.Mute()); }
 
  private:
   MixerContext& c_;
-  MixerCdLine cdLine_{c_};
 };
 
 }  // namespace quimbo

@@ -43,6 +43,7 @@ struct CMediaPlayer2::Impl {
   bool autoStart = true;
   int32_t volume = 0;
   bool mute = false;
+  int pictureWidth = 0, pictureHeight = 0;
 
   Impl(CMediaPlayer2* owner, std::shared_ptr<card::SoundCard> c) : card(std::move(c)) { receiver->owner = owner; }
 
@@ -68,6 +69,7 @@ struct CMediaPlayer2::Impl {
     engine->SetAutoStart(autoStart);
     engine->SetVolume(volume);
     engine->SetMute(mute);
+    engine->SetPictureSize(pictureWidth, pictureHeight);
     return engine.get();
   }
 };
@@ -163,6 +165,12 @@ void CMediaPlayer2::StepPosition(int16_t backward) {
     if (n < 0) n = 0;
   }
   SetCurrentPosition(n);
+}
+
+void CMediaPlayer2::SetPictureSize(int width, int height) {
+  impl_->pictureWidth = width;
+  impl_->pictureHeight = height;
+  if (impl_->engine) impl_->engine->SetPictureSize(width, height);
 }
 
 bool CMediaPlayer2::CurrentVideoFrame(media::VideoFrame& frame) {

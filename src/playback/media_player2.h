@@ -60,6 +60,8 @@ class CMediaPlayer2 {
   // Moves a tenth of the duration: forward for 0, backward otherwise.
   void StepPosition(int16_t backward);
 
+  // The size the picture window draws; until it is set, files play without pictures.
+  void SetPictureSize(int width, int height);
   // The picture due now, for the picture window; true when `frame` was replaced by a newer one.
   bool CurrentVideoFrame(media::VideoFrame& frame);
 

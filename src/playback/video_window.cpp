@@ -16,6 +16,7 @@ constexpr int kPollMs = 20;
 VideoWindow::VideoWindow(CMediaPlayer2& player, QWidget* parent)
     : QWidget(parent), player_(player), image_(kWidth, kHeight, QImage::Format_RGB32) {
   image_.fill(Qt::black);
+  player_.SetPictureSize(kWidth, kHeight);
   setFixedSize(kWidth, kHeight);
   setAttribute(Qt::WA_OpaquePaintEvent);
   timer_.setInterval(kPollMs);
@@ -26,7 +27,9 @@ VideoWindow::VideoWindow(CMediaPlayer2& player, QWidget* parent)
 
 bool VideoWindow::Refresh() {
   if (!player_.CurrentVideoFrame(frame_)) return false;
-  if (frame_.pixels.size() != size_t(kWidth) * kHeight) return false;
+  if (frame_.width != kWidth || frame_.height != kHeight || frame_.pixels.size() != size_t(kWidth) * kHeight) {
+    return false;
+  }
   for (int y = 0; y < kHeight; ++y) {
     std::memcpy(image_.scanLine(y), frame_.pixels.data() + size_t(y) * kWidth, sizeof(uint32_t) * kWidth);
   }

@@ -1,4 +1,4 @@
-// The picture window of the media player: 130 x 111 pixels over the face's display strip,
+// The picture window of the media player: the face's picture place over its display strip,
 // showing the player's current picture (already letterboxed by the engine) in step with the
 // sound clock. It polls the player while it is visible.
 //
@@ -9,7 +9,8 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "platform/media/media_engine.h"
+#include "face/layout.h"
+#include "platform/media/video_frame.h"
 
 namespace quimbo {
 
@@ -17,11 +18,12 @@ class CMediaPlayer2;
 
 class VideoWindow : public QWidget {
  public:
-  static constexpr int kWidth = media::VideoFrame::kWidth;
-  static constexpr int kHeight = media::VideoFrame::kHeight;
+  static constexpr int kWidth = region::MediaPicture.w;
+  static constexpr int kHeight = region::MediaPicture.h;
 
   VideoWindow(CMediaPlayer2& player, QWidget* parent);
 
+  // Asks the player for pictures of its size.
   // Takes the picture due now, if it changed; true when there was a new one.
   bool Refresh();
   const QImage& Picture() const { return image_; }

@@ -36,12 +36,13 @@ class IMediaEngine {
   virtual int32_t Volume() const = 0;
   virtual void SetMute(bool on) = 0;
   virtual bool Mute() const = 0;
+  virtual void SetPictureSize(int width, int height) = 0;
   virtual bool CurrentVideoFrame(VideoFrame& frame) = 0;
 };
 
 // Bumped whenever IMediaEngine or EngineEntry changes, so a stale module beside the program is
 // refused instead of called through the wrong layout.
-constexpr uint32_t kEngineAbiVersion = 4;
+constexpr uint32_t kEngineAbiVersion = 5;
 
 struct EngineEntry {
   uint32_t abiVersion;

@@ -27,6 +27,7 @@ class EngineAdapter final : public IMediaEngine {
   int32_t Volume() const override { return engine_.Volume(); }
   void SetMute(bool on) override { engine_.SetMute(on); }
   bool Mute() const override { return engine_.Mute(); }
+  void SetPictureSize(int width, int height) override { engine_.SetPictureSize(width, height); }
   bool CurrentVideoFrame(VideoFrame& frame) override { return engine_.CurrentVideoFrame(frame); }
 
  private:

@@ -210,6 +210,39 @@ MediaEngine::Decoder::Outcome MediaEngine::Decoder::HandleAudio(AVFrame* fr) {
   return ConvertAndWrite(inputPlanes_.data(), fr->nb_samples) ? Outcome::kUsed : Outcome::kInterrupted;
 }
 
+// Scales `fr` into a W x H picture, letterboxed, and queues it for `time`.
+bool MediaEngine::Decoder::QueuePicture(AVFrame* fr, double time, double aspect, int W, int H) {
+  aspect = std::clamp(aspect, 1.0 / H, double(W));
+  int w = W;
+  int h = static_cast<int>(std::lround(w / aspect));
+  if (h > H) {
+    h = H;
+    w = static_cast<int>(std::lround(h * aspect));
+  }
+  w = std::clamp(w, 1, W);
+  h = std::clamp(h, 1, H);
+  sws_ = sws_getCachedContext(sws_, fr->width, fr->height, static_cast<AVPixelFormat>(fr->format), w, h,
+                              AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr);
+  if (!sws_) return false;
+  QueuedPicture p;
+  p.time = time;
+  p.width = W;
+  p.height = H;
+  p.pixels.assign(static_cast<size_t>(W) * H, 0xff000000u);
+  const int x0 = (W - w) / 2;
+  const int y0 = (H - h) / 2;
+  uint8_t* dst[4] = {reinterpret_cast<uint8_t*>(p.pixels.data() + static_cast<size_t>(y0) * W + x0),
+                     nullptr, nullptr, nullptr};
+  const int dstStride[4] = {W * 4, 0, 0, 0};
+  sws_scale(sws_, fr->data, fr->linesize, 0, fr->height, dst, dstStride);
+  for (uint32_t& px : p.pixels) px |= 0xff000000u;
+  std::lock_guard<std::mutex> lock(e_.videoMu_);
+  p.sequence = e_.nextPictureSequence_++;
+  e_.pictures_.push_back(std::move(p));
+  if (e_.pictures_.size() > kMaxQueuedPictures) e_.pictures_.pop_front();
+  return true;
+}
+
 MediaEngine::Decoder::Outcome MediaEngine::Decoder::HandleVideo(AVFrame* fr) {
   const AVStream* s = fmt_->streams[f_.video];
   const double t = StreamSeconds(s, fr->best_effort_timestamp);
@@ -218,34 +251,10 @@ MediaEngine::Decoder::Outcome MediaEngine::Decoder::HandleVideo(AVFrame* fr) {
   double aspect = double(fr->width) / fr->height;
   const AVRational sar = av_guess_sample_aspect_ratio(fmt_, fmt_->streams[f_.video], fr);
   if (sar.num > 0 && sar.den > 0) aspect *= av_q2d(sar);
-  aspect = std::clamp(aspect, 1.0 / VideoFrame::kHeight, double(VideoFrame::kWidth));
-  int w = VideoFrame::kWidth;
-  int h = static_cast<int>(std::lround(w / aspect));
-  if (h > VideoFrame::kHeight) {
-    h = VideoFrame::kHeight;
-    w = static_cast<int>(std::lround(h * aspect));
-  }
-  w = std::clamp(w, 1, VideoFrame::kWidth);
-  h = std::clamp(h, 1, VideoFrame::kHeight);
-  sws_ = sws_getCachedContext(sws_, fr->width, fr->height, static_cast<AVPixelFormat>(fr->format), w, h,
-                              AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr);
-  if (!sws_) return Outcome::kUnusable;
-  QueuedPicture p;
-  p.time = time;
-  p.pixels.assign(static_cast<size_t>(VideoFrame::kWidth) * VideoFrame::kHeight, 0xff000000u);
-  const int x0 = (VideoFrame::kWidth - w) / 2;
-  const int y0 = (VideoFrame::kHeight - h) / 2;
-  uint8_t* dst[4] = {reinterpret_cast<uint8_t*>(p.pixels.data() + static_cast<size_t>(y0) * VideoFrame::kWidth + x0),
-                     nullptr, nullptr, nullptr};
-  const int dstStride[4] = {VideoFrame::kWidth * 4, 0, 0, 0};
-  sws_scale(sws_, fr->data, fr->linesize, 0, fr->height, dst, dstStride);
-  for (uint32_t& px : p.pixels) px |= 0xff000000u;
-  {
-    std::lock_guard<std::mutex> lock(e_.videoMu_);
-    p.sequence = e_.nextPictureSequence_++;
-    e_.pictures_.push_back(std::move(p));
-    if (e_.pictures_.size() > kMaxQueuedPictures) e_.pictures_.pop_front();
-  }
+  // The size the drawer asked for; none asked, no picture, but the clock still follows them.
+  const uint32_t size = e_.pictureSize_.load(std::memory_order_relaxed);
+  const int W = static_cast<int>(size >> 16), H = static_cast<int>(size & 0xFFFF);
+  if (W > 0 && H > 0 && !QueuePicture(fr, time, aspect, W, H)) return Outcome::kUnusable;
   AVRational rate = s->avg_frame_rate.num > 0 ? s->avg_frame_rate : s->r_frame_rate;
   const double shows = rate.num > 0 && rate.den > 0 ? std::min(1.0, av_q2d(av_inv_q(rate))) : kDefaultPictureSeconds;
   lastPictureEnd_ = std::max(lastPictureEnd_, time + shows);

@@ -73,6 +73,7 @@ struct MediaEngine::Decoder {
   bool ConvertAndWrite(const uint8_t** in, int count);
   Outcome HandleAudio(AVFrame* fr);
   Outcome HandleVideo(AVFrame* fr);
+  bool QueuePicture(AVFrame* fr, double time, double aspect, int W, int H);
   // Feeds a packet (or the end, with null) to a decoder and handles what comes out; false when
   // interrupted.
   bool Decode(AVCodecContext* c, const AVPacket* pkt, bool audio);

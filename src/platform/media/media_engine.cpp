@@ -258,6 +258,13 @@ void MediaEngine::SetMute(bool on) {
   ApplyGain();
 }
 
+void MediaEngine::SetPictureSize(int width, int height) {
+  const bool none = width <= 0 || height <= 0;
+  const uint32_t w = none ? 0 : static_cast<uint32_t>(std::min(width, kMaxPictureSide));
+  const uint32_t h = none ? 0 : static_cast<uint32_t>(std::min(height, kMaxPictureSide));
+  pictureSize_.store(w << 16 | h, std::memory_order_relaxed);
+}
+
 bool MediaEngine::CurrentVideoFrame(VideoFrame& frame) {
   const double now = Position();
   std::lock_guard<std::mutex> lock(videoMu_);
@@ -266,6 +273,8 @@ bool MediaEngine::CurrentVideoFrame(VideoFrame& frame) {
   if (pictures_.empty() || pictures_.front().time > now + 0.005) return false;
   QueuedPicture& p = pictures_.front();
   if (p.sequence == frame.sequence) return false;
+  frame.width = p.width;
+  frame.height = p.height;
   frame.pixels = p.pixels;
   frame.sequence = p.sequence;
   return true;

@@ -1,5 +1,5 @@
 // The media engine: opens a file with FFmpeg, decodes and resamples its sound into a wave-out
-// voice of the sound card, scales its pictures for the 130 x 111 picture window, and reports
+// voice of the sound card, scales its pictures to the size its caller draws, and reports
 // end of stream and play-state changes through a poster.
 //
 // Threading: every public method is called from one owner thread (the UI thread). A decoder
@@ -19,6 +19,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/media/video_frame.h"
 
 namespace quimbo::card {
 class SoundCard;
@@ -42,14 +44,6 @@ struct EngineEvent {
 };
 // Must be quick and thread-safe; typically it queues the event for the owner thread.
 using EventPoster = std::function<void(const EngineEvent&)>;
-
-// One picture for the picture window: 0xffRRGGBB pixels, row by row, letterboxed.
-struct VideoFrame {
-  static constexpr int kWidth = 130;
-  static constexpr int kHeight = 111;
-  std::vector<uint32_t> pixels;  // kWidth * kHeight once filled
-  uint64_t sequence = 0;         // grows with every new picture of an engine
-};
 
 // The fast measuring path: opens the file, reads the length the container states (decoding
 // headers only when it states none) and closes it. 0 when the file cannot be opened or has no
@@ -95,6 +89,11 @@ class MediaEngine {
   void SetMute(bool on);
   bool Mute() const { return mute_; }
 
+  // The size of the pictures the caller draws; 0 x 0 (the start): no pictures are scaled. Each
+  // side is at most kMaxPictureSide. Pictures scaled before a change keep their old size.
+  void SetPictureSize(int width, int height);
+  static constexpr int kMaxPictureSide = 4096;
+
   // The picture due now at the sound clock. Fills `frame` and returns true when it differs
   // from the one `frame` holds (by sequence).
   bool CurrentVideoFrame(VideoFrame& frame);
@@ -131,6 +130,8 @@ class MediaEngine {
   bool durationEstimated_ = false;  // guarded by mu_; an estimate does not cap the position
   int32_t imageWidth_ = 0;
   int32_t imageHeight_ = 0;
+  // Width << 16 | height: written by the owner, read by the decoder for each picture it scales.
+  std::atomic<uint32_t> pictureSize_{0};
   int32_t volume_ = 0;
   bool mute_ = false;
   std::atomic<int32_t> state_{kStateNothingOpen};
@@ -149,6 +150,7 @@ class MediaEngine {
   struct QueuedPicture {
     double time;
     uint64_t sequence;
+    int width, height;
     std::vector<uint32_t> pixels;
   };
   std::mutex videoMu_;

@@ -155,24 +155,49 @@ TEST(MediaEngine, VideoIsLetterboxedAndCoverArtIsNoPicture) {
   std::this_thread::sleep_for(200ms);
   EXPECT_FALSE(engine.CurrentVideoFrame(frame));
 
+  // 4:3 letterboxed in the size the caller asks for: the middle rows lit, the bars black.
+  struct Case {
+    int width, height, firstLit, endLit;
+  };
+  for (const Case& c : {Case{130, 111, 6, 104}, Case{64, 64, 8, 56}}) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    engine.SetPictureSize(c.width, c.height);
+    ASSERT_TRUE(engine.Open(video));
+    EXPECT_EQ(engine.ImageSourceWidth(), 320);
+    ASSERT_TRUE(WaitUntil([&] { return engine.CurrentVideoFrame(frame); }));
+    ASSERT_EQ(frame.width, c.width);
+    ASSERT_EQ(frame.height, c.height);
+    ASSERT_EQ(frame.pixels.size(), size_t(c.width * c.height));
+    auto row = [&](int y) { return &frame.pixels[size_t(y) * c.width]; };
+    for (int y : {0, c.firstLit - 1, c.endLit, c.height - 1}) {
+      for (int x = 0; x < c.width; ++x) ASSERT_EQ(row(y)[x], 0xff000000u) << x << "," << y;
+    }
+    int lit = 0;
+    for (int y = c.firstLit; y < c.endLit; ++y) {
+      for (int x = 0; x < c.width; ++x) lit += (row(y)[x] & 0xffffffu) != 0;
+    }
+    EXPECT_GT(lit, c.width * (c.endLit - c.firstLit) / 2) << "the picture fills the middle";
+    // Pictures follow the sound clock: later ones come while it plays.
+    const uint64_t first = frame.sequence;
+    ASSERT_TRUE(WaitUntil([&] { return engine.CurrentVideoFrame(frame) && frame.sequence > first + 5; }));
+    ASSERT_TRUE(WaitUntil([&] { return log.Ends(engine.Serial()) == 1; }));
+  }
+}
+
+// Nobody asked for pictures: the file plays to its end on the sound and no picture is made.
+TEST(MediaEngine, WithoutAPictureSizeAVideoPlaysWithoutPictures) {
+  tm::TempDir dir;
+  const std::string video = dir.File("v.mkv");
+  tm::VideoSpec spec;
+  spec.audio = tm::Sine(440, 0.3, 0.5, 48000, 2);
+  tm::WriteVideo(video, spec);
+  EventLog log;
+  MediaEngine engine(log.Poster(), NullCard());
   ASSERT_TRUE(engine.Open(video));
-  EXPECT_EQ(engine.ImageSourceWidth(), 320);
-  ASSERT_TRUE(WaitUntil([&] { return engine.CurrentVideoFrame(frame); }));
-  ASSERT_EQ(frame.pixels.size(), size_t(VideoFrame::kWidth * VideoFrame::kHeight));
-  // 4:3 in 130 x 111 is 130 x 98, with 6 black rows above and 7 below.
-  auto row = [&](int y) { return &frame.pixels[size_t(y) * VideoFrame::kWidth]; };
-  for (int y : {0, 5, 104, 110}) {
-    for (int x = 0; x < VideoFrame::kWidth; ++x) ASSERT_EQ(row(y)[x], 0xff000000u) << x << "," << y;
-  }
-  int lit = 0;
-  for (int y = 6; y < 104; ++y) {
-    for (int x = 0; x < VideoFrame::kWidth; ++x) lit += (row(y)[x] & 0xffffffu) != 0;
-  }
-  EXPECT_GT(lit, 130 * 98 / 2) << "the picture fills the middle";
-  // Pictures follow the sound clock: later ones come while it plays.
-  const uint64_t first = frame.sequence;
-  ASSERT_TRUE(WaitUntil([&] { return engine.CurrentVideoFrame(frame) && frame.sequence > first + 5; }));
+  EXPECT_GT(engine.ImageSourceWidth(), 0);
   ASSERT_TRUE(log.WaitForEnd());
+  VideoFrame frame;
+  EXPECT_FALSE(engine.CurrentVideoFrame(frame));
 }
 
 TEST(MediaEngine, PictureOnlyFilePlaysOnItsOwnClock) {
