@@ -1,16 +1,13 @@
-// Threads: the UI thread only; the signal handler does nothing but write one byte to a pipe.
+// Threads: the UI thread only; the quit signals reach it through quit_signals.h.
 #include <QApplication>
-#include <QSocketNotifier>
-
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
+#include <QDialog>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "app/pelorix_app.h"
+#include "platform/system/quit_signals.h"
 #include "platform/system/startup_marks.h"
 
 #if QUIMBO_HAVE_RESOURCES
@@ -33,43 +30,29 @@ bool NoDisplay(int argc, char** argv) {
   return Unset("QT_QPA_PLATFORM") && Unset("DISPLAY") && Unset("WAYLAND_DISPLAY");
 }
 
-int quitPipe[2] = {-1, -1};
-volatile sig_atomic_t quitSignal = 0;
-
-constexpr int kQuitSignals[] = {SIGTERM, SIGINT, SIGHUP};
-
-void OnQuitSignal(int signal) {
-  quitSignal = signal;
-  struct sigaction fallback {};
-  fallback.sa_handler = SIG_DFL;
-  for (int s : kQuitSignals) ::sigaction(s, &fallback, nullptr);
-  const char byte = 1;
-  [[maybe_unused]] const ssize_t n = ::write(quitPipe[1], &byte, 1);
-}
-
 // A logout (SIGTERM, SIGHUP) or Ctrl+C (SIGINT) closes the window as the Power button does, so
 // the settings are saved and the devices let go; then the program ends by that signal, as the
-// caller expects. The handler is taken once: a second signal ends the program at once, should
-// the orderly close ever hang.
-void CloseOnQuitSignals(quimbo::CPelorixApp& app) {
-  if (::pipe2(quitPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-  auto* notifier = new QSocketNotifier(quitPipe[0], QSocketNotifier::Read, qApp);
-  QObject::connect(notifier, &QSocketNotifier::activated, [&app, notifier] {
-    char byte = 0;
-    while (::read(quitPipe[0], &byte, 1) > 0) {
+// caller expects. The signal may arrive while a file dialog or the measuring progress runs its
+// own loop inside a command: closing the window there would free the dialog or the view under
+// that loop. So open dialogs and menus are dismissed, every event loop is told to return, and
+// the window closes only after the main loop has returned, when no command is running.
+void CloseOnQuitSignals() {
+  quimbo::system::CatchQuitSignals([] {
+    for (int i = 0; i < 64; ++i) {  // a dialog that refuses to go cannot hold the quit
+      if (QWidget* popup = QApplication::activePopupWidget()) {
+        popup->close();
+      } else if (QWidget* modal = QApplication::activeModalWidget()) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+          dialog->reject();
+        } else {
+          modal->close();
+        }
+      } else {
+        break;
+      }
     }
-    notifier->setEnabled(false);
-    if (app.Frame()) {
-      app.Frame()->close();
-    } else {
-      QCoreApplication::quit();
-    }
+    QCoreApplication::exit(0);  // every running event loop, innermost first
   });
-  struct sigaction action {};
-  action.sa_handler = &OnQuitSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  for (int s : kQuitSignals) ::sigaction(s, &action, nullptr);
 }
 
 }  // namespace
@@ -93,10 +76,11 @@ int main(int argc, char** argv) {
     // Qt has taken its own options out of argv; the rest are bytes as the system gave them.
     for (int i = 1; i < argc; ++i) options.arguments.emplace_back(argv[i]);
     if (!app.InitInstance(options)) return 1;
-    CloseOnQuitSignals(app);
+    CloseOnQuitSignals();
     status = application.exec();
+    if (quimbo::system::CaughtQuitSignal() != 0 && app.Frame()) app.Frame()->close();
   }
-  // Everything is torn down; the handler is gone, so this ends the program by the signal.
-  if (quitSignal != 0) ::raise(quitSignal);
+  // Everything is torn down (the frame and the view with it): end by the signal, if one came.
+  quimbo::system::EndByCaughtQuitSignal();
   return status;
 }

@@ -14,6 +14,7 @@
 #include "app/main_frame.h"
 #include "playback/command_line_files.h"
 #include "playback/media_player2.h"
+#include "platform/system/quit_signals.h"
 
 namespace quimbo {
 
@@ -50,6 +51,8 @@ void CPelorixView::LoadSettings() {
 // The frame's own position is stored, the one start-up places, so the window does not creep.
 void CPelorixView::SaveSettings() {
   Trace("SaveSettings");
+  // A logout's second signal (or `timeout`'s to the group) waits until the file is written whole.
+  const system::HoldQuitSignals hold;
   SettingsValues values;
   values.repeatMode = repeatMode;
   values.mute = mediaPlayer->GetMute();

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 
 #include "platform/system/dialogs.h"
+#include "platform/system/quit_signals.h"
 
 namespace quimbo {
 
@@ -27,6 +28,9 @@ void SystemPlaylistDialogs::FileError(const std::string& path, int error, bool w
 }
 
 bool SystemPlaylistDialogs::MeasuringProgress(int done, int total) {
+  // A quit signal has dismissed the progress and asked the loops to return: stop here, so the
+  // command returns to the main loop, where the window closes.
+  if (system::CaughtQuitSignal() != 0) return false;
   if (done == 0) clock_.start();
   if (!progress_ && clock_.elapsed() > 500) {
     progress_ = std::make_unique<QProgressDialog>(QStringLiteral("Measuring the files..."), QStringLiteral("Cancel"),
@@ -37,8 +41,8 @@ bool SystemPlaylistDialogs::MeasuringProgress(int done, int total) {
   }
   if (!progress_) return true;
   progress_->setValue(done);
-  QCoreApplication::processEvents();  // the timer's passes, and the Cancel button
-  return !progress_->wasCanceled();
+  QCoreApplication::processEvents();  // the timer's passes, the Cancel button, a quit signal
+  return progress_ && !progress_->wasCanceled() && system::CaughtQuitSignal() == 0;
 }
 
 void SystemPlaylistDialogs::MeasuringDone() { progress_.reset(); }

@@ -3,15 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "test_media.h"
 
@@ -29,9 +35,13 @@ std::string ReadAll(const std::string& path) {
   return text.str();
 }
 
+// Called once, after the first signal: a second one, as a logout's SIGHUP after its SIGTERM.
+using Then = std::function<void(pid_t)>;
+
 // Starts the program on `file` with its settings in folder, waits for its window to show, sends
-// signal and returns the wait status; err gets what it wrote to stderr.
-int RunUntilSignal(const std::string& folder, const std::string& file, int signal, std::string& err) {
+// signal (then runs `then`) and returns the wait status; err gets what it wrote to stderr.
+int RunUntilSignal(const std::string& folder, const std::string& file, int signal, std::string& err,
+                   const Then& then = {}) {
   tm::ScopedEnv marks("QUIMBO_MAPPED_MARK", "1");  // prints "quimbo-mapped" when the window shows
   tm::ScopedEnv config("XDG_CONFIG_HOME", folder.c_str());
   int out[2];
@@ -57,6 +67,7 @@ int RunUntilSignal(const std::string& folder, const std::string& file, int signa
     if (!signalled && err.find("quimbo-mapped ") != std::string::npos) {
       kill(pid, signal);
       signalled = true;
+      if (then) then(pid);
     }
   }
   close(out[0]);
@@ -77,6 +88,50 @@ TEST(QuitSignal, ClosesThePlayingProgramInOrderAndKeepsItsSettings) {
     const std::string settings = ReadAll(dir.File("quimbo/quimbo.ini"));
     EXPECT_NE(settings.find("[Settings]"), std::string::npos) << settings;
     EXPECT_NE(settings.find("Position_X="), std::string::npos) << settings;
+  }
+}
+
+// A second signal during the closing save (a logout's SIGTERM then SIGHUP; `timeout` signalling
+// the whole group) waits until the settings are written whole, and then ends the program: no
+// temporary file is left beside them, and the file holds this run's values and every line the
+// user put there. The settings are made large so that the save takes a while; the second signal
+// goes as soon as the save opens them.
+TEST(QuitSignal, ASecondSignalDuringTheClosingSaveWaitsForTheSave) {
+  for (int second : {SIGTERM, SIGHUP, SIGTERM}) {
+    SCOPED_TRACE(strsignal(second));
+    tm::TempDir dir;
+    const std::string folder = dir.File("quimbo");
+    std::filesystem::create_directories(folder);
+    // Out of range: read as -3000, 1 and 0, and written back so.
+    std::string old = "[Settings]\nVolume=-99999\nMute=7\nRepeat=9\n";
+    for (int i = 0; i < 3000; ++i) old += "; " + std::string(1000, char('a' + i % 26)) + "\n";
+    old += "[Other]\nKept=1\n";
+    std::ofstream(folder + "/quimbo.ini", std::ios::binary) << old;
+    const std::string file = dir.File("tone.wav");
+    tm::WriteAudio(file, tm::Sine(440, 5.0, 0.5, 44100, 2), tm::AudioFormat::kWavS16);
+
+    bool sent = false;
+    const Then duringTheSave = [&](pid_t pid) {
+      const int watch = inotify_init1(IN_CLOEXEC);
+      if (watch < 0 || inotify_add_watch(watch, folder.c_str(), IN_OPEN | IN_CREATE) < 0) return;
+      pollfd p{watch, POLLIN, 0};
+      if (poll(&p, 1, 60000) == 1) sent = kill(pid, second) == 0;
+      close(watch);
+    };
+    std::string err;
+    const int status = RunUntilSignal(dir.Path(), file, SIGTERM, err, duringTheSave);
+    ASSERT_TRUE(sent) << "the settings were never opened after the first signal\n" << err;
+    EXPECT_TRUE(WIFSIGNALED(status) && (WTERMSIG(status) == SIGTERM || WTERMSIG(status) == second)) << status << "\n" << err;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"quimbo.ini"});
+    const std::string now = ReadAll(folder + "/quimbo.ini");
+    for (const char* line : {"\nVolume=-3000\n", "\nMute=1\n", "\nRepeat=0\n", "\nPosition_X=", "\nSkin_File=",
+                             "\n[Other]\nKept=1\n"}) {
+      EXPECT_NE(now.find(line), std::string::npos) << line;
+    }
+    EXPECT_NE(now.find(old.substr(old.find(';'), old.find("[Other]") - old.find(';'))), std::string::npos)
+        << "the user's lines are not kept whole";
   }
 }
 

@@ -1,0 +1,33 @@
+// Quit signals: a logout (SIGTERM, then SIGHUP), Ctrl+C (SIGINT) or `kill`. The first one caught
+// runs the program's own close on the UI thread; a later one ends the program at once, unless it
+// arrives while a HoldQuitSignals is alive (the closing save), when it ends the program as soon
+// as the hold ends, so that no save is cut off halfway.
+//
+// Threading: the handler only stores the signal and writes one byte to a pipe; everything else
+// runs on the UI thread.
+#pragma once
+
+#include <functional>
+
+namespace quimbo::system {
+
+// Installs the handler. onQuit runs once, on the UI thread, from whatever event loop is running
+// when the first signal arrives (which may be a dialog's or a nested one).
+void CatchQuitSignals(std::function<void()> onQuit);
+
+// The first quit signal caught, or 0. Nested loops (the measuring progress) check it and stop.
+int CaughtQuitSignal();
+
+// After tear-down: ends the program by the signal caught, if any (returns when there is none).
+void EndByCaughtQuitSignal();
+
+// While alive, a further quit signal waits until the hold ends. Holds nest; UI thread only.
+class HoldQuitSignals {
+ public:
+  HoldQuitSignals();
+  ~HoldQuitSignals();
+  HoldQuitSignals(const HoldQuitSignals&) = delete;
+  HoldQuitSignals& operator=(const HoldQuitSignals&) = delete;
+};
+
+}  // namespace quimbo::system
