@@ -1,7 +1,8 @@
-// The card's fixed effect chain on its output: voice suppression, key shift, then the room
-// environment (last, so the room's reverb is not taken for a centred voice). Made and configured
-// with the card, installed in its DspChain before anything renders; Follow passes the controls on
-// to the stages at the start of every block.
+// The card's fixed effect chain on its output: voice suppression, key shift, the room
+// environment (after the other two, so the room's reverb is not taken for a centred voice), and
+// last the limiter, which keeps what they and the mix of the lines add up to within full scale.
+// Made and configured with the card, installed in its DspChain before anything renders; Follow
+// passes the controls on to the stages at the start of every block.
 //
 // Threading: Configure and Install while nothing renders; Follow and the stages' Process on the
 // rendering thread only. Follow only reads atomics and sets the stages' atomics.
@@ -12,6 +13,7 @@
 #include "platform/card/dsp_chain.h"
 #include "platform/card/dsp_environment.h"
 #include "platform/card/dsp_key.h"
+#include "platform/card/dsp_limiter.h"
 #include "platform/card/dsp_voice.h"
 
 namespace quimbo::card {
@@ -21,11 +23,13 @@ class CardEffects {
   VoiceStage voice;
   KeyStage key;
   EnvironmentStage environment;
+  LimiterStage limiter;  // always in the path; exactly transparent within full scale
 
   void Install(DspChain& chain) {
     chain.Add(&voice);
     chain.Add(&key);
     chain.Add(&environment);
+    chain.Add(&limiter);
   }
   void Follow(const CardControls& c) noexcept {
     const bool path = c.voicePathOpen.load(std::memory_order_relaxed);

@@ -45,7 +45,7 @@ void EnvironmentStage::Configure(int rate, int channels) {
     for (int i = 0; i < kCombs; ++i) sides_[s].combs[i].line.buf.assign(Scaled(kCombTuning[i] + s * kSpread, rate), 0.0f);
     for (int i = 0; i < kAllPasses; ++i) sides_[s].allPasses[i].buf.assign(Scaled(kAllPassTuning[i] + s * kSpread, rate), 0.0f);
   }
-  preDelay_.assign(static_cast<size_t>(rate * kMaxPreDelayMs / 1000.0) + 1, 0.0f);
+  history_.assign(static_cast<size_t>(rate * kMaxTapMs / 1000.0) + 1, 0.0f);
   echo_.assign(static_cast<size_t>(rate * kEchoMs / 1000.0), 0.0f);
   Flush();
 }
@@ -62,9 +62,9 @@ void EnvironmentStage::Clear() {
       a.pos = 0;
     }
   }
-  std::fill(preDelay_.begin(), preDelay_.end(), 0.0f);
+  std::fill(history_.begin(), history_.end(), 0.0f);
   std::fill(echo_.begin(), echo_.end(), 0.0f);
-  preDelayPos_ = echoPos_ = 0;
+  historyPos_ = echoPos_ = 0;
   clean_ = true;
 }
 
@@ -88,7 +88,7 @@ void EnvironmentStage::ApplyControls(int ramp) {
         c.feedback = static_cast<float>(std::pow(10.0, -3.0 * double(c.line.buf.size()) / (rt60 * rate_)));
       }
     }
-    const int tap = std::clamp(static_cast<int>(p.preDelayMs * rate_ / 1000.0), 0, int(preDelay_.size()) - 1);
+    const int tap = std::clamp(static_cast<int>(p.tapMs * rate_ / 1000.0), 0, int(history_.size()) - 1);
     if (ramp == 0) {
       tapOld_ = tapNew_ = tap;
       tapMix_.Jump(1.0f);
@@ -142,21 +142,21 @@ void EnvironmentStage::Process(float* x, int frames) noexcept {
   clean_ = false;
   ApplyControls(ramp);
   const int stride = channels_;
-  const int preSize = int(preDelay_.size());
+  const int preSize = int(history_.size());
   const int echoSize = int(echo_.size());
   for (int i = 0; i < frames; ++i) {
     float* f = x + static_cast<size_t>(i) * stride;
     const float dryL = f[0];
     const float dryR = stride > 1 ? f[1] : f[0];
-    preDelay_[preDelayPos_] = 0.5f * (dryL + dryR);
+    history_[historyPos_] = 0.5f * (dryL + dryR);
     const auto tapAt = [&](int tap) {
-      int at = preDelayPos_ - tap;
+      int at = historyPos_ - tap;
       if (at < 0) at += preSize;
-      return preDelay_[at];
+      return history_[at];
     };
     const float t = tapMix_.Next();
     const float in = tapOld_ == tapNew_ ? tapAt(tapNew_) : tapAt(tapOld_) + t * (tapAt(tapNew_) - tapAt(tapOld_));
-    if (++preDelayPos_ == preSize) preDelayPos_ = 0;
+    if (++historyPos_ == preSize) historyPos_ = 0;
 
     const float echoLevel = echoLevel_.Next();
     const float echo = echo_[echoPos_];

@@ -1,10 +1,16 @@
 // The room environment: an algorithmic reverb of our own (a Schroeder/Moorer network: eight
 // damped feedback combs in parallel and four all-passes in series per side, the two sides' delays
-// set a little apart for width), after a pre-delay, with an optional late echo that the network
-// also reverberates. Three rooms (RT60 of a noise burst's whole tail, as measured):
-//   hall     about 2.1 s, 25 ms pre-delay;
-//   pub      about 0.6 s, 6 ms pre-delay, dull walls;
-//   stadium  about 3.4 s, 70 ms pre-delay and an echo from the far stand 280 ms later.
+// set a little apart for width), fed from a tap some milliseconds back in the input, with an
+// optional late echo that the network also reverberates. The shortest comb adds 25 ms to the tap,
+// so the first reflection comes 50, 31 and 95 ms after the sound. Three rooms; the decay of a noise
+// burst's tail as measured, over its first 20 dB (T20) and the time it really takes to fall 60 dB
+// (the tail bends: the highs die first, and the stadium's echo keeps it up):
+//   hall     T20 2.1 s, 60 dB in 2.3 s, tap 25 ms;
+//   pub      T20 0.6 s, 60 dB in 0.7 s, tap 6 ms, dull walls;
+//   stadium  T20 3.4 s, 60 dB in 4.6 s (T30 3.9 s), tap 70 ms, and an echo from the far stand
+//            280 ms after the tap (350 ms after the sound), then again at 30 % each 280 ms.
+// The presets' rt60Seconds are the design figure the comb feedbacks are set from (2.6, 0.8 and
+// 5.5 s), which the lows keep; the damping makes the highs, and so the whole tail, die sooner.
 // The wet sound is added to the dry one. Bypassed, once the glide out has ended, the block is left
 // untouched (the dry signal bit for bit) and the network is cleared before it is heard again.
 //
@@ -24,9 +30,9 @@ namespace quimbo::card {
 enum class Room { kHall = 1, kPub = 2, kStadium = 3 };
 
 struct RoomPreset {
-  double rt60Seconds;   // time for the low end of the tail to fall by 60 dB (highs die sooner)
+  double rt60Seconds;   // design time for an undamped comb to fall by 60 dB; heard decays are shorter
   double damping;       // 0 bright .. 1 dull: high frequencies die sooner
-  double preDelayMs;
+  double tapMs;         // the input tap feeding the network and the echo
   double wet;           // level of the reverb against the dry sound
   double echoLevel;     // of the late echo against the dry sound; 0: none
   double echoFeedback;  // how much of the echo comes back again
@@ -36,7 +42,7 @@ const RoomPreset& PresetOf(Room room);
 class EnvironmentStage final : public DspStage {
  public:
   static constexpr double kEchoMs = 280.0;  // the far stand's echo
-  static constexpr double kMaxPreDelayMs = 100.0;
+  static constexpr double kMaxTapMs = 100.0;
 
   void SetRoom(Room room) { room_.store(static_cast<int>(room), std::memory_order_relaxed); }
   void SetBypass(bool on) { bypass_.store(on, std::memory_order_relaxed); }
@@ -84,11 +90,11 @@ class EnvironmentStage final : public DspStage {
   int rate_ = 48000;
   int channels_ = 2;
   std::array<Side, 2> sides_;
-  std::vector<float> preDelay_;  // mono input history
-  int preDelayPos_ = 0;
+  std::vector<float> history_;  // mono input history
+  int historyPos_ = 0;
   std::vector<float> echo_;
   int echoPos_ = 0;
-  int tapOld_ = 0, tapNew_ = 0;  // pre-delay taps, crossfaded on a room change
+  int tapOld_ = 0, tapNew_ = 0;  // input taps, crossfaded on a room change
   Glide tapMix_;
   Glide mix_;        // 0 bypassed .. 1 on
   Glide wet_, echoLevel_, echoFeedback_, damping_;

@@ -3,8 +3,9 @@
 //
 // Each side becomes its own low band plus the high band of its difference from the other side:
 // left' = LP(L) + HP(L - R), right' = LP(R) - HP(L - R), with 4th-order Linkwitz-Riley filters
-// whose low and high bands add up to an all-pass. A centred sound keeps only its low band; a
-// sound on one side only keeps its level on that side.
+// whose low and high bands add up to an all-pass. A centred sound keeps only its low band. A
+// sound on one side only keeps its level on that side, and above the crossover it also appears
+// on the other side, inverted, at the same level: inherent in taking L - R.
 //
 // Threading: SetEnabled from any thread (an atomic); Configure/Flush while nothing renders;
 // Process on the rendering thread only. Off, once the switch-over glide has ended, the block is

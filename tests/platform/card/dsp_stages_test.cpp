@@ -205,7 +205,7 @@ TEST(Environment, StadiumHasALateEcho) {
   Audio in = testmedia::Silence(1.0, kRate, 2);
   in.samples[0] = in.samples[1] = 1.0f;  // a click
   const std::vector<float> left = Through(stage, in).Channel(0);
-  const size_t echo = Frames((EnvironmentStage::kEchoMs + 70.0) / 1000.0);  // after the pre-delay
+  const size_t echo = Frames((EnvironmentStage::kEchoMs + 70.0) / 1000.0);  // after the tap the network and the echo are fed from
   EXPECT_NEAR(left[echo], PresetOf(Room::kStadium).echoLevel, 0.05);
 }
 

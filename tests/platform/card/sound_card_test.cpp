@@ -227,7 +227,10 @@ TEST_P(SoundCardIdle, StopsRenderingWhenNothingSoundsAndComesBackAtOnce) {
     EXPECT_GE(rig.backend->Opens(), 2);
     const std::vector<float> out = rig.backend->Captured();
     ASSERT_GT(out.size(), before);
-    EXPECT_EQ(out[before], 0.5f) << "the first block of the reopened device is sound";
+    // After the limiter's look-ahead, which starts afresh with the device.
+    const size_t first = before + 2 * static_cast<size_t>(rig.card->Dsp().LatencyFrames());
+    ASSERT_GT(out.size(), first);
+    EXPECT_EQ(out[first], 0.5f) << "the first block of the reopened device is sound";
   } else {
     EXPECT_EQ(rig.backend->Opens(), 0);
   }
@@ -255,26 +258,27 @@ TEST(SoundCard, EachLineHasItsOwnGainAndMuteAndChangesWithoutAStep) {
   rig.card->LineControl(Line::kCd).Set(0.5f, 0.25f);
   rig.card->LineControl(Line::kWaveOut).mute.store(true);
   for (WaveOutVoice* v : {media, cd}) v->Begin(NewSegmentEpoch(), 0);
-  std::vector<float> pm(2 * 8192, 0.3f), pc(2 * 8192, 0.8f);
+  // Together within full scale, where the card's limiter leaves them alone.
+  std::vector<float> pm(2 * 8192, 0.3f), pc(2 * 8192, 0.6f);
   media->Write(pm.data(), 8192);
   cd->Write(pc.data(), 8192);
   rig.card->SetVoiceRunning(media, true);
   rig.card->SetVoiceRunning(cd, true);
-  ASSERT_TRUE(Feed(cd, 0.8f, [&] { return cd->HeardFrames() > 12000; }));
+  ASSERT_TRUE(Feed(cd, 0.6f, [&] { return cd->HeardFrames() > 12000; }));
   // Unmute the media line and raise the CD line while both play.
   const size_t changedAt = rig.backend->Captured().size() / 2;
   rig.card->LineControl(Line::kWaveOut).mute.store(false);
   rig.card->LineControl(Line::kCd).Set(1.0f, 1.0f);
   const int64_t mark = cd->HeardFrames();
-  ASSERT_TRUE(Feed(cd, 0.8f, [&] {
+  ASSERT_TRUE(Feed(cd, 0.6f, [&] {
     while (media->Free() >= 1024) media->Write(pm.data(), 1024);
     return cd->HeardFrames() > mark + 8192;
   }));
   const std::vector<float> out = rig.backend->Captured();
-  EXPECT_NEAR(out[2 * 4000], 0.8f * 0.5f, 1e-6) << "the CD line at its own gain, the media line muted";
-  EXPECT_NEAR(out[2 * 4000 + 1], 0.8f * 0.25f, 1e-6);
-  EXPECT_NEAR(out[out.size() - 2], 0.8f + 0.3f, 1e-5) << "both lines at full gain";
-  EXPECT_NEAR(out[out.size() - 1], 0.8f + 0.3f, 1e-5);
+  EXPECT_NEAR(out[2 * 4000], 0.6f * 0.5f, 1e-6) << "the CD line at its own gain, the media line muted";
+  EXPECT_NEAR(out[2 * 4000 + 1], 0.6f * 0.25f, 1e-6);
+  EXPECT_NEAR(out[out.size() - 2], 0.6f + 0.3f, 1e-5) << "both lines at full gain";
+  EXPECT_NEAR(out[out.size() - 1], 0.6f + 0.3f, 1e-5);
   // No step larger than a ramp over one block makes.
   float step = 0;
   for (size_t i = changedAt > 0 ? changedAt - 1 : 0; i + 1 < out.size() / 2; ++i) {

@@ -1,0 +1,89 @@
+// Threading: see dsp_limiter.h.
+#include "platform/card/dsp_limiter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quimbo::card {
+
+void LimiterStage::Configure(int rate, int channels) {
+  channels_ = channels;
+  const int lookAhead = std::max(1, static_cast<int>(std::lround(rate * kLookAheadMs / 1000.0)));
+  window_ = lookAhead + 1;
+  holdFrames_ = static_cast<int>(std::lround(rate * kHoldMs / 1000.0));
+  release_ = static_cast<float>(std::pow(10.0, kReleaseDbPerSecond / 20.0 / rate));
+  delay_.assign(static_cast<size_t>(lookAhead) * channels, 0.0f);
+  minQueue_.assign(static_cast<size_t>(window_), MinEntry{0, 1.0f});
+  box_.assign(static_cast<size_t>(window_), 1.0f);
+  lookAhead_.store(lookAhead, std::memory_order_relaxed);
+  Flush();
+}
+
+void LimiterStage::Flush() {
+  std::fill(delay_.begin(), delay_.end(), 0.0f);
+  std::fill(box_.begin(), box_.end(), 1.0f);
+  delayPos_ = 0;
+  held_ = 1;
+  holdLeft_ = 0;
+  minHead_ = minSize_ = 0;
+  boxPos_ = 0;
+  boxSum_ = window_;
+  boxBelowOne_ = 0;
+  frame_ = 0;
+  lastGain_ = 1;
+}
+
+float LimiterStage::Step(float need) noexcept {
+  // Hold, then release towards 1; a greater need takes over at once.
+  if (need <= held_) {
+    held_ = need;
+    holdLeft_ = holdFrames_;
+  } else if (holdLeft_ > 0) {
+    --holdLeft_;
+  } else {
+    held_ = std::min({need, held_ * release_, 1.0f});
+  }
+  // The minimum of the last window_ values of held_.
+  const int cap = window_;
+  while (minSize_ > 0 && minQueue_[(minHead_ + minSize_ - 1) % cap].gain >= held_) --minSize_;
+  minQueue_[(minHead_ + minSize_) % cap] = MinEntry{frame_, held_};
+  ++minSize_;
+  if (minQueue_[minHead_].frame <= frame_ - window_) {
+    minHead_ = (minHead_ + 1) % cap;
+    --minSize_;
+  }
+  const float least = minQueue_[minHead_].gain;
+  ++frame_;
+  // The average of the last window_ minima.
+  const float old = box_[boxPos_];
+  box_[boxPos_] = least;
+  if (++boxPos_ == cap) boxPos_ = 0;
+  boxBelowOne_ += (least < 1.0f) - (old < 1.0f);
+  if (boxBelowOne_ == 0) {
+    boxSum_ = cap;  // exact again: no drift from the running sum
+    return 1.0f;
+  }
+  boxSum_ += double(least) - double(old);
+  return static_cast<float>(boxSum_ / cap);
+}
+
+void LimiterStage::Process(float* x, int frames) noexcept {
+  const int ch = channels_;
+  const int lookAhead = window_ - 1;
+  for (int i = 0; i < frames; ++i) {
+    float* f = x + static_cast<size_t>(i) * ch;
+    float peak = 0;
+    for (int c = 0; c < ch; ++c) peak = std::max(peak, std::fabs(f[c]));
+    const float gain = Step(peak > 1.0f ? 1.0f / peak : 1.0f);
+    float* d = &delay_[static_cast<size_t>(delayPos_) * ch];
+    for (int c = 0; c < ch; ++c) {
+      const float late = d[c];
+      d[c] = f[c];
+      f[c] = gain == 1.0f ? late : std::clamp(late * gain, -1.0f, 1.0f);
+    }
+    if (++delayPos_ == lookAhead) delayPos_ = 0;
+    lastGain_ = gain;
+  }
+}
+
+}  // namespace quimbo::card
