@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/resources/data_folders.h"
+
 #ifndef QUIMBO_DATA_DIR_FROM_BIN
 #define QUIMBO_DATA_DIR_FROM_BIN "../share/quimbo"
 #endif
@@ -75,7 +77,8 @@ std::array<QString, 2> LanguageBundleNames(uint16_t languageId) {
 }
 
 QStringList LanguageBundleFolders(const QString& programDir) {
-  return {programDir, QDir::cleanPath(programDir + QStringLiteral("/") + QStringLiteral(QUIMBO_DATA_DIR_FROM_BIN))};
+  const QString installed = QDir::cleanPath(programDir + QStringLiteral("/") + QStringLiteral(QUIMBO_DATA_DIR_FROM_BIN));
+  return WithoutRepeatedFolders(QStringList{programDir} + QuimboDataFolders(DataFolderEnvironmentFromProcess(), installed));
 }
 
 std::optional<ResourceModule> CLanguage::SelectInterfaceLanguage(uint16_t languageId, const QStringList& folders) const {

@@ -29,7 +29,8 @@ uint16_t UserInterfaceLanguage();
 // "quimbo%04x.dll" of the whole identifier, then of its primary language alone.
 std::array<QString, 2> LanguageBundleNames(uint16_t languageId);
 
-// The folders searched, in order: the program's own, then its installed data folder.
+// The folders searched, in order: the program's own, then the data folders
+// (platform/resources/data_folders.h: the user's, the system's, the installed one), each once.
 QStringList LanguageBundleFolders(const QString& programDir);
 
 class CLanguage {

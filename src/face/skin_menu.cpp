@@ -10,6 +10,7 @@
 
 #include "face/layout.h"
 #include "face/skin_atlas.h"
+#include "platform/resources/data_folders.h"
 
 #ifndef QUIMBO_DATA_DIR_FROM_BIN
 #define QUIMBO_DATA_DIR_FROM_BIN "../share/quimbo"
@@ -22,8 +23,10 @@ constexpr QPoint kMenuAnchor(210, 20);
 }  // namespace
 
 QStringList SkinFolders(const QString& programDir) {
-  return {programDir,
-          QDir::cleanPath(programDir + QStringLiteral("/") + QStringLiteral(QUIMBO_DATA_DIR_FROM_BIN) + QStringLiteral("/skins"))};
+  const QString installed = QDir::cleanPath(programDir + QStringLiteral("/") + QStringLiteral(QUIMBO_DATA_DIR_FROM_BIN));
+  QStringList folders{programDir};
+  for (const QString& data : QuimboDataFolders(DataFolderEnvironmentFromProcess(), installed)) folders << data + QStringLiteral("/skins");
+  return WithoutRepeatedFolders(folders);
 }
 
 std::vector<SkinFileEntry> ListSkinFiles(const QStringList& folders) {
@@ -33,9 +36,10 @@ std::vector<SkinFileEntry> ListSkinFiles(const QStringList& folders) {
     QString path;
   };
   std::vector<Found> found;
-  for (int f = 0; f < folders.size(); ++f) {
-    if (folders[f].isEmpty()) continue;
-    const QDir dir(folders[f]);
+  // One folder named twice (or through a link) would list each of its skins twice.
+  const QStringList unique = WithoutRepeatedFolders(folders);
+  for (int f = 0; f < unique.size(); ++f) {
+    const QDir dir(unique[f]);
     // Letter case of the extension does not matter, as on the platform the skins come from.
     for (const QFileInfo& info : dir.entryInfoList({QStringLiteral("*.bmp")}, QDir::Files, QDir::Name)) {
       found.push_back({info.fileName(), f, dir.filePath(info.fileName())});

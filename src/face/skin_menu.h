@@ -25,7 +25,8 @@ struct SkinFileEntry {
   QString title;  // the file name without ".bmp"
 };
 
-// The folders searched: the program's own, then its installed skins folder.
+// The folders searched: the program's own, then the "skins" folder of each data folder
+// (platform/resources/data_folders.h), each once.
 QStringList SkinFolders(const QString& programDir);
 
 // The .bmp files (any letter case) directly in the folders, by file name then folder; the first
