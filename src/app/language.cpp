@@ -1,7 +1,10 @@
 #include "app/language.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 #include <cstdio>
 #include <cstdlib>
@@ -79,6 +82,27 @@ std::array<QString, 2> LanguageBundleNames(uint16_t languageId) {
 QStringList LanguageBundleFolders(const QString& programDir) {
   const QString installed = QDir::cleanPath(programDir + QStringLiteral("/") + QStringLiteral(QUIMBO_DATA_DIR_FROM_BIN));
   return WithoutRepeatedFolders(QStringList{programDir} + QuimboDataFolders(DataFolderEnvironmentFromProcess(), installed));
+}
+
+QString LanguageCode(uint16_t languageId) {
+  for (const LanguageEntry& e : kLanguages) {
+    if ((e.id & 0x3FFu) == (languageId & 0x3FFu)) return QString::fromLatin1(e.language);
+  }
+  return {};
+}
+
+CLanguage::CLanguage() = default;
+CLanguage::~CLanguage() = default;  // the translator leaves the application as it goes
+
+bool CLanguage::InstallQtTranslations(uint16_t languageId) {
+  qtTranslator_.reset();
+  const QString code = LanguageCode(languageId);
+  if (code.isEmpty() || !QCoreApplication::instance()) return false;
+  auto translator = std::make_unique<QTranslator>();
+  if (!translator->load(QStringLiteral("qtbase_") + code, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) return false;
+  QCoreApplication::installTranslator(translator.get());
+  qtTranslator_ = std::move(translator);
+  return true;
 }
 
 std::optional<ResourceModule> CLanguage::SelectInterfaceLanguage(uint16_t languageId, const QStringList& folders) const {

@@ -10,10 +10,13 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 
 #include "platform/resources/resource_module.h"
+
+class QTranslator;
 
 namespace quimbo {
 
@@ -33,12 +36,26 @@ std::array<QString, 2> LanguageBundleNames(uint16_t languageId);
 // (platform/resources/data_folders.h: the user's, the system's, the installed one), each once.
 QStringList LanguageBundleFolders(const QString& programDir);
 
+// The ISO 639 code of the identifier's primary language ("de" for 0x0407, 0x0C07 ...); empty
+// when the table does not know it.
+QString LanguageCode(uint16_t languageId);
+
 class CLanguage {
  public:
+  CLanguage();
+  ~CLanguage();
+
   // Tries the two names in order, each in every folder in order; the first valid bundle wins. A
   // file under one of the names that is not a valid bundle is refused (one line on stderr) and
   // the search goes on. Nothing: the program's own resources serve.
   std::optional<ResourceModule> SelectInterfaceLanguage(uint16_t languageId, const QStringList& folders) const;
+
+  // Qt's own texts (dialog buttons, file dialogs) in the language, from Qt's installed
+  // translations, for as long as this object lives. False when Qt has none for it.
+  bool InstallQtTranslations(uint16_t languageId);
+
+ private:
+  std::unique_ptr<QTranslator> qtTranslator_;
 };
 
 }  // namespace quimbo

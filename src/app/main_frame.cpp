@@ -15,6 +15,8 @@ namespace quimbo {
 
 CMainFrame::CMainFrame() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
   setFixedSize(kFrameWidth, kFrameHeight);
+  // The face's tips show while another window is active too, as a desktop player's do.
+  setAttribute(Qt::WA_AlwaysShowToolTips);
   setAttribute(Qt::WA_OpaquePaintEvent);
   QPalette pal = palette();
   pal.setColor(QPalette::Window, Qt::black);

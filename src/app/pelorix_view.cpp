@@ -12,6 +12,7 @@
 #include "app/placement.h"
 #include "app/window_shape.h"
 #include "face/dispatch.h"
+#include "face/face_accessible.h"
 #include "face/face_button.h"
 #include "face/tooltip.h"
 #include "platform/system/system.h"
@@ -48,6 +49,9 @@ CPelorixView::CPelorixView(CMainFrame* owner, CallLog log)
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMouseTracking(true);  // drags go on with no button held, until a release over the view
   setAcceptDrops(true);
+  // The keys work while the face has focus; it takes it when clicked, and has it at start.
+  setFocusPolicy(Qt::StrongFocus);
+  setFocus();
   BindCommands();
   BindMixerContext();
 }
@@ -180,7 +184,18 @@ void CPelorixView::PointToolTipsAtModule() {
 
 void CPelorixView::ActivateToolTip() {
   Trace("ActivateToolTip");
-  if (tooltip) tooltip->Activate(true);
+  if (!tooltip) return;
+  tooltip->Activate(true);
+  // The same texts name the buttons and zones for a screen reader.
+  for (size_t i = 0; i < faceButtons.size(); ++i) NameAccessibly(faceButtons[i], tooltip->ToolText(faceButtons[i], kTooltipFirst + int(i)));
+  std::vector<AccessibleZone> zones;
+  for (const auto& [zone, textId] : kZoneTools) {
+    const QAccessible::Role role = zone == kZoneScrollbar ? QAccessible::ScrollBar : QAccessible::Slider;
+    zones.push_back({ZoneRect(hotZones[size_t(zone)]), role, [tips = QPointer<CToolTipControl>(tooltip), this, id = textId] {
+                       return tips ? tips->ToolText(this, id) : QString();
+                     }});
+  }
+  SetAccessibleZones(this, std::move(zones));
 }
 
 void CPelorixView::CreateFonts() {

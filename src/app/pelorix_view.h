@@ -28,6 +28,8 @@
 #include "app/settings.h"
 #include "face/dispatch.h"
 #include "face/drawing_pass.h"
+#include "face/face_input.h"
+#include "face/face_menu.h"
 #include "face/layout.h"
 #include "face/pointer_router.h"
 #include "face/skin_atlas.h"
@@ -147,6 +149,9 @@ class CPelorixView : public QWidget, public ZoneOperations {
   Effects effects{mixerContext};
   SkinMenu skinMenu{{this, [this] { return skinFolders.isEmpty() ? SkinFolders(programDir) : skinFolders; },
                      &resourceModule, [this] { InvalidateFace(); }, [this](uint32_t word) { OnCommand(word); }}};
+  // The right-click menu and the wheel's notches (the keys and the wheel: RouteFaceInput).
+  FaceMenu faceMenu{{this, &resourceModule, &skinMenu, [this](uint32_t word) { OnCommand(word); }, {}, {}, {}}};
+  WheelNotches wheelNotches;
 
   // The values the command cases see, prepared before every selection.
   QString skinSearchPattern;
@@ -180,6 +185,10 @@ class CPelorixView : public QWidget, public ZoneOperations {
   // Files and folders dropped from a file manager join the playlist.
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  // Keys while the face has focus, the wheel over its zones, the right-click menu.
+  void keyPressEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   void Trace(std::string_view name) const {
@@ -198,6 +207,9 @@ class CPelorixView : public QWidget, public ZoneOperations {
   void PresentChanges();
   // The command table's cases (view_parts.cpp).
   void BindCommands();
+  // A key's or the wheel's request: a button's command through the command table, or a step of
+  // the slider or list that owns it (view_parts.cpp).
+  void RouteFaceInput(const FaceInput& input);
   // Hands the mixer objects the router's drag state and the media player's volume and mute.
   void BindMixerContext();
 

@@ -4,8 +4,11 @@
 // object. Keep each Trace line: the start-up, tear-down, timer and dispatch tests read the order.
 #include "app/pelorix_view.h"
 
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
+#include <QWheelEvent>
 #include <QFile>
 #include <QMimeData>
 #include <QUrl>
@@ -23,7 +26,10 @@ namespace quimbo {
 // Language bundle chosen for the user's interface language; none: the program's own resources.
 std::optional<ResourceModule> CPelorixView::SelectInterfaceLanguage() {
   const QStringList folders = languageBundleFolders.isEmpty() ? LanguageBundleFolders(programDir) : languageBundleFolders;
-  return language.SelectInterfaceLanguage(UserInterfaceLanguage(), folders);
+  std::optional<ResourceModule> bundle = language.SelectInterfaceLanguage(UserInterfaceLanguage(), folders);
+  // Qt's own dialog buttons and file dialogs speak the face's language.
+  if (bundle) language.InstallQtTranslations(UserInterfaceLanguage());
+  return bundle;
 }
 
 bool CPelorixView::DiscoverMixer() {
@@ -198,6 +204,49 @@ void CPelorixView::BindMixerContext() {
   m.setMute = [this](bool on) {
     if (mediaPlayer) mediaPlayer->SetMute(on);
   };
+}
+
+// ---- Keys, wheel and the face's menu ----------------------------------------------------------
+
+void CPelorixView::keyPressEvent(QKeyEvent* event) {
+  const FaceInput input = KeyInput(event->key(), event->modifiers());
+  if (input.kind == FaceInputKind::kNone) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  event->accept();
+  RouteFaceInput(input);
+}
+void CPelorixView::wheelEvent(QWheelEvent* event) {
+  event->accept();
+  const QPoint p = event->position().toPoint();
+  RouteFaceInput(WheelInput(hotZones, p.x(), p.y(), wheelNotches.Add(event->angleDelta().y())));
+}
+void CPelorixView::contextMenuEvent(QContextMenuEvent* event) {
+  event->accept();
+  Trace("ShowFaceMenu");
+  faceMenu.ShowFaceMenu(event->globalPos());
+}
+void CPelorixView::RouteFaceInput(const FaceInput& input) {
+  switch (input.kind) {
+    case FaceInputKind::kNone: return;
+    case FaceInputKind::kCommand:
+      for (int i = 0; i < input.times; ++i) OnCommand(uint32_t(input.value));
+      return;
+    case FaceInputKind::kPlayPause: OnCommand(transport.Playing() ? ID_BTN_PAUSE : ID_BTN_PLAY); return;
+    case FaceInputKind::kVolumeStep:
+      Trace("StepVolume");
+      mixerSliders.StepVolume(input.value);
+      return;
+    case FaceInputKind::kKeyStep:
+      Trace("StepKeyShift");
+      mixerSliders.StepKeyShift(input.value);
+      return;
+    case FaceInputKind::kScrollRows:
+      Trace("ScrollRows");
+      playlistPanel.ScrollRows(input.value);
+      return;
+  }
 }
 
 // ---- Command cases: button id, operation name, owner -----------------------------------------

@@ -12,7 +12,9 @@ std::array<CFaceButton*, kButtonCount> faceButtons{};
 CFaceButton::CFaceButton(const ButtonRow& row, QWidget* parent, CommandTarget target)
     : QAbstractButton(parent), row_(row), target_(std::move(target)) {
   setGeometry(row.x, row.y, row.w, row.h);
-  setFocusPolicy(Qt::NoFocus);
+  // A click gives the face the focus, where the keys are taken.
+  setFocusPolicy(Qt::ClickFocus);
+  setFocusProxy(parent);
   setAttribute(Qt::WA_OpaquePaintEvent);
   // What the button does not take stays with it, as with a window of its own.
   setAttribute(Qt::WA_NoMousePropagation);

@@ -77,14 +77,9 @@ std::vector<SkinMenuItem> BuildSkinMenu(const ResourceModule& module, const std:
   return items;
 }
 
-void SkinMenu::ShowSkinMenu() {
+void SkinMenu::AddSkinItems(QMenu* menu) const {
   if (!host_.view || !host_.folders || !host_.resourceModule) return;
   const std::vector<SkinMenuItem> items = BuildSkinMenu(*host_.resourceModule, ListSkinFiles(host_.folders()), skinFile);
-  // The popup runs in the program's own event loop; it is destroyed when it closes. A chosen
-  // item reaches the view as its command once the menu has closed.
-  auto* menu = new QMenu(host_.view);
-  menu->setObjectName(QStringLiteral("skinMenu"));
-  menu->setAttribute(Qt::WA_DeleteOnClose);
   auto* group = new QActionGroup(menu);
   group->setExclusive(true);
   for (const SkinMenuItem& item : items) {
@@ -97,12 +92,19 @@ void SkinMenu::ShowSkinMenu() {
     action->setCheckable(true);
     action->setChecked(item.checked);
     group->addAction(action);
+    QObject::connect(action, &QAction::triggered, host_.view, [send = host_.command, view = host_.view, word = item.command] {
+      if (send) QMetaObject::invokeMethod(view, [send, word] { send(word); }, Qt::QueuedConnection);
+    });
   }
-  QObject::connect(menu, &QMenu::triggered, host_.view, [send = host_.command, view = host_.view](QAction* action) {
-    if (!send) return;
-    const uint32_t word = action->data().toUInt();
-    QMetaObject::invokeMethod(view, [send, word] { send(word); }, Qt::QueuedConnection);
-  });
+}
+
+void SkinMenu::ShowSkinMenu() {
+  if (!host_.view || !host_.folders || !host_.resourceModule) return;
+  // The popup runs in the program's own event loop; it is destroyed when it closes.
+  auto* menu = new QMenu(host_.view);
+  menu->setObjectName(QStringLiteral("skinMenu"));
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  AddSkinItems(menu);
   menu->popup(host_.view->mapToGlobal(kMenuAnchor));
 }
 

@@ -14,6 +14,7 @@
 
 #include "platform/resources/resource_module.h"
 
+class QMenu;
 class QWidget;
 
 namespace quimbo {
@@ -64,6 +65,10 @@ class SkinMenu {
   void ShowSkinMenu();
   void SelectBaseSkin();
   void SelectSkinFile(int n);
+
+  // The skin menu's items appended to `menu` (the face's own menu carries them too); a chosen
+  // one reaches the view as its command once the menu has closed.
+  void AddSkinItems(QMenu* menu) const;
 
  private:
   Host host_;

@@ -29,7 +29,7 @@ const CToolTipControl::Tool* CToolTipControl::ToolAt(const QWidget* window, QPoi
 
 namespace {
 // A language bundle without this text serves the program's own.
-QString ToolText(const ResourceModule& module, int textId) {
+QString TextOfTool(const ResourceModule& module, int textId) {
   const QString text = module.String(textId);
   return text.isEmpty() ? ResourceModule::Program().String(textId) : text;
 }
@@ -38,7 +38,14 @@ QString ToolText(const ResourceModule& module, int textId) {
 QString CToolTipControl::TextAt(const QWidget* window, QPoint point) const {
   if (!active_) return {};
   const Tool* tool = ToolAt(window, point);
-  return tool ? ToolText(tool->module, tool->textId) : QString();
+  return tool ? TextOfTool(tool->module, tool->textId) : QString();
+}
+
+QString CToolTipControl::ToolText(const QWidget* window, int toolId) const {
+  for (const Tool& t : tools_) {
+    if (t.window == window && t.toolId == toolId) return TextOfTool(t.module, t.textId);
+  }
+  return {};
 }
 
 bool CToolTipControl::eventFilter(QObject* watched, QEvent* event) {
@@ -46,7 +53,7 @@ bool CToolTipControl::eventFilter(QObject* watched, QEvent* event) {
   auto* window = static_cast<QWidget*>(watched);
   auto* help = static_cast<QHelpEvent*>(event);
   const Tool* tool = active_ ? ToolAt(window, help->pos()) : nullptr;
-  const QString text = tool ? ToolText(tool->module, tool->textId) : QString();
+  const QString text = tool ? TextOfTool(tool->module, tool->textId) : QString();
   if (text.isEmpty()) {
     QToolTip::hideText();
     event->ignore();

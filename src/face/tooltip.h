@@ -28,6 +28,8 @@ class CToolTipControl : public QObject {
 
   // The text the tip shows for point (in window's pixels), or an empty text when none shows.
   QString TextAt(const QWidget* window, QPoint point) const;
+  // The text of one tool whether or not tips are active (the face's accessible names).
+  QString ToolText(const QWidget* window, int toolId) const;
   int ToolCount() const { return int(tools_.size()); }
 
  protected:

@@ -1,5 +1,7 @@
 #include "mixer/mixer_sliders.h"
 
+#include <algorithm>
+
 #include "face/pointer_router.h"
 #include "mixer/slider_math.h"
 
@@ -56,6 +58,18 @@ bool MixerSliders::KeyZoneClick(const DrawingPass& pass, int x, int y) {
 void MixerSliders::KeyDragMove(const DrawingPass&, int, int y) {
   if (!c_.mixerReady) return;
   c_.mixer.keyShift = KeyShiftFromY(y);
+  c_.mixer.ApplyKeyShift();
+}
+
+void MixerSliders::StepVolume(int steps) {
+  if (!c_.setVolume) return;
+  c_.setVolume(std::clamp<int32_t>(c_.Volume() + steps * kVolumeStep, -3000, 0));
+  if (c_.cdMode) ApplyVolumeToCdLine();
+}
+
+void MixerSliders::StepKeyShift(int steps) {
+  if (!c_.mixerReady) return;
+  c_.mixer.keyShift = std::clamp<int32_t>(c_.mixer.keyShift + steps, -4, 4);
   c_.mixer.ApplyKeyShift();
 }
 

@@ -30,6 +30,12 @@ class MixerSliders {
   // Command case.
   void ToggleMute();
 
+  // The keyboard's and the wheel's steps: the volume by kVolumeStep each (held to the slider's
+  // range), the key shift by one (with a mixer only).
+  static constexpr int32_t kVolumeStep = 150;
+  void StepVolume(int steps);
+  void StepKeyShift(int steps);
+
   // The player's volume and mute onto the CD line (nothing without a mixer).
   void ApplyVolumeToCdLine() { c_.mixer.ApplyVolumeToCdLine(c_.Volume()); }
   void ApplyMuteToCdLine() { c_.mixer.ApplyMuteToCdLine(c_.Mute()); }

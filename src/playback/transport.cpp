@@ -117,6 +117,12 @@ void Transport::Play() {
   list.restartFromFirst = false;
 }
 
+bool Transport::Playing() {
+  const PlayerState& s = c_.state;
+  if (s.cdMode) return c_.cd.DeviceId() != 0 && !s.cdPaused && c_.cd.QueryCdMode() == kMciModePlay;
+  return c_.mediaPlayer.GetPlayState() == kPlaying;
+}
+
 void Transport::Pause() {
   PlayerState& s = c_.state;
   const PlayState p = c_.mediaPlayer.GetPlayState();

@@ -39,6 +39,10 @@ class Transport {
   void Forward();
   void Backward();
 
+  // True while the current item sounds: a file the media player plays, or a CD track that is
+  // not paused. Play/pause keys choose Pause or Play by it.
+  bool Playing();
+
   void StartItem(StartVariant variant);
   // A random index into the non-empty playlist; with `avoidCurrent` and two or more items never
   // currentIndex.

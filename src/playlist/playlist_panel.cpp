@@ -90,6 +90,8 @@ void PlaylistPanel::ScrollbarDragMove(const DrawingPass&, int, int y) {
   list.ScrollTo(list.Empty() ? 0 : d * (list.ItemCount() - 1) / 60);
 }
 
+void PlaylistPanel::ScrollRows(int rows) { c_.playlist.ScrollTo(c_.playlist.topIndex + rows); }
+
 int PlaylistPanel::RowAt(int y) const { return c_.playlist.topIndex + (y - kRowsTop) / kRowHeight; }
 
 void PlaylistPanel::PlaylistZoneClick(const DrawingPass& pass, int, int y) {

@@ -41,6 +41,8 @@ class PlaylistPanel {
   void ScrollbarDragMove(const DrawingPass& pass, int x, int y);
   void PlaylistZoneClick(const DrawingPass& pass, int x, int y);
   void PlaylistZoneDoubleClick(const DrawingPass& pass, int x, int y);
+  // The wheel: the list moves by `rows` (+ down the list), held to its ends.
+  void ScrollRows(int rows);
 
   // Command cases.
   void OpenMediaFile() { commands.OpenMediaFile(); }
