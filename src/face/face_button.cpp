@@ -1,5 +1,7 @@
 #include "face/face_button.h"
 
+#include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -38,6 +40,18 @@ void CFaceButton::mouseDoubleClickEvent(QMouseEvent* event) {
   }
   event->accept();
   if (target_) target_(CommandWord(uint32_t(row_.id), kNotifyDoubleClicked));
+}
+
+}  // namespace quimbo
+
+namespace quimbo {
+
+void CFaceButton::contextMenuEvent(QContextMenuEvent* event) {
+  QWidget* face = parentWidget();
+  if (!face) return;
+  QContextMenuEvent onFace(event->reason(), mapToParent(event->pos()), event->globalPos(), event->modifiers());
+  QCoreApplication::sendEvent(face, &onFace);
+  event->setAccepted(onFace.isAccepted());
 }
 
 }  // namespace quimbo

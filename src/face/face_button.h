@@ -32,6 +32,9 @@ class CFaceButton : public QAbstractButton {
  protected:
   void paintEvent(QPaintEvent*) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  // The face's menu opens on a button too: the request goes on to the face, which the button's
+  // own mouse handling would otherwise keep from it.
+  void contextMenuEvent(QContextMenuEvent* event) override;
   QSize sizeHint() const override { return {row_.w, row_.h}; }
 
  private:
