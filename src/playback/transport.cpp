@@ -120,7 +120,7 @@ void Transport::Play() {
 bool Transport::Playing() {
   const PlayerState& s = c_.state;
   if (s.cdMode) return c_.cd.DeviceId() != 0 && !s.cdPaused && c_.cd.QueryCdMode() == kMciModePlay;
-  return c_.mediaPlayer.GetPlayState() == kPlaying;
+  return c_.mediaPlayer.GetPlayState() == PlayState::kPlaying;
 }
 
 void Transport::Pause() {

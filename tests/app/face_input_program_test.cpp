@@ -126,13 +126,13 @@ TEST_F(FaceInputProgram, AClickGivesTheFaceTheFocusAndEachKeyRunsItsButtonsCase)
 
 TEST_F(FaceInputProgram, SpacePausesWhatPlaysAndPlaysWhatIsPaused) {
   Start(1);
-  ASSERT_TRUE(RunUntil([&] { return view->mediaPlayer->GetPlayState() == CMediaPlayer2::kPlaying; }));
+  ASSERT_TRUE(RunUntil([&] { return view->mediaPlayer->GetPlayState() == PlayState::kPlaying; }));
   Key(Qt::Key_Space);
   EXPECT_EQ(log, std::vector<std::string>{"Pause"});
-  ASSERT_TRUE(RunUntil([&] { return view->mediaPlayer->GetPlayState() == CMediaPlayer2::kPaused; }));
+  ASSERT_TRUE(RunUntil([&] { return view->mediaPlayer->GetPlayState() == PlayState::kPaused; }));
   Key(Qt::Key_Space);
   EXPECT_EQ(log, std::vector<std::string>{"Play"});
-  EXPECT_TRUE(RunUntil([&] { return view->mediaPlayer->GetPlayState() == CMediaPlayer2::kPlaying; }));
+  EXPECT_TRUE(RunUntil([&] { return view->mediaPlayer->GetPlayState() == PlayState::kPlaying; }));
 }
 
 TEST_F(FaceInputProgram, UpAndDownAndTheWheelStepTheVolumeWithinItsRange) {
