@@ -95,6 +95,13 @@ void SoundCard::SetVoiceRunning(WaveOutVoice* voice, bool on) {
   }
 }
 
+bool SoundCard::AnyVoiceFull() const {
+  for (int i = 0; i < kVoices; ++i) {
+    if (inUse_[i].load(std::memory_order_acquire) && voices_[i]->Held() >= voices_[i]->Capacity()) return true;
+  }
+  return false;
+}
+
 bool SoundCard::AnyRunning() const {
   for (int i = 0; i < kVoices; ++i) {
     if (inUse_[i].load(std::memory_order_acquire) && voices_[i]->Running()) return true;

@@ -81,6 +81,8 @@ class SoundCard : public AudioSink {
   int DeviceOpens() const { return deviceOpens_.load(std::memory_order_acquire); }
   // Frames of sound taken from the voices so far (all voices added up).
   int64_t SoundFrames() const { return soundFrames_.load(std::memory_order_relaxed); }
+  // Some voice in use holds a whole ring not yet played (a paused player has filled its voice).
+  bool AnyVoiceFull() const;
 
   // AudioSink.
   void Render(float* out, int frames, int64_t latencyFrames) noexcept override;

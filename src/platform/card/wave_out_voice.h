@@ -17,6 +17,7 @@
 
 #include <semaphore.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -74,6 +75,11 @@ class WaveOutVoice {
   uint64_t DrainedEpoch() const { return drainedEpoch_.load(std::memory_order_seq_cst); }
   // Frames of the current segment not yet played (producer side).
   int Buffered() const;
+  // Frames the ring holds, of whatever segment, not yet taken by the consumer (any thread).
+  int Held() const {
+    const int64_t held = writePos_.load(std::memory_order_acquire) - readPos_.load(std::memory_order_acquire);
+    return static_cast<int>(std::clamp<int64_t>(held, 0, ringFrames_));
+  }
 
   // ---- consumer: the card's rendering thread ----
   // Adds up to `frames` frames into `out` (interleaved stereo), gain applied; returns how many

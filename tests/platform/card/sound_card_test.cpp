@@ -8,6 +8,7 @@
 #include <cmath>
 #include <thread>
 
+#include "../../fixtures/null_card.h"
 #include "platform/card/null_backend.h"
 
 namespace quimbo::card {
@@ -15,15 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct Rig {
-  explicit Rig(NullBackend::Config config, CardOptions options = {}) {
-    auto b = std::make_unique<NullBackend>(config);
-    backend = b.get();
-    card = std::make_unique<SoundCard>(std::move(b), options);
-  }
-  NullBackend* backend;
-  std::unique_ptr<SoundCard> card;
-};
+using Rig = testmedia::CapturingCard;
 
 // Keeps `voice` topped up with a constant signal until `until` returns true or time runs out.
 template <typename Pred>
@@ -40,7 +33,6 @@ bool Feed(WaveOutVoice* voice, float value, Pred until, std::chrono::millisecond
 
 TEST(SoundCard, OpensTheDeviceOnlyWhenAVoiceStartsAndMixesVoices) {
   NullBackend::Config c;
-  c.capture = true;
   c.latencyFrames = 0;
   Rig rig(c);
   WaveOutVoice* a = rig.card->AcquireVoice();
@@ -137,7 +129,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, SoundCardClock,
 
 TEST(SoundCard, GoesBackToADeviceThatReturns) {
   NullBackend::Config c;
-  c.capture = true;
   CardOptions o;
   o.retryInterval = 50ms;
   Rig rig(c, o);
@@ -194,7 +185,6 @@ TEST_P(SoundCardIdle, StopsRenderingWhenNothingSoundsAndComesBackAtOnce) {
   const IdleCase& k = GetParam();
   NullBackend::Config c;
   c.available = k.available;
-  c.capture = true;
   CardOptions o;
   o.idleClose = 200ms;
   Rig rig(c, o);
@@ -248,7 +238,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, SoundCardIdle,
 // sound, and a change is ramped, never a step.
 TEST(SoundCard, EachLineHasItsOwnGainAndMuteAndChangesWithoutAStep) {
   NullBackend::Config c;
-  c.capture = true;
   c.latencyFrames = 0;
   Rig rig(c);
   WaveOutVoice* media = rig.card->AcquireVoice(Line::kWaveOut);

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "cd_image.h"
+#include "null_card.h"
 #include "platform/card/null_backend.h"
 #include "platform/card/sdl_backend.h"
 #include "platform/card/sound_card.h"
@@ -82,11 +83,10 @@ struct Rig {
 std::shared_ptr<card::SoundCard> CapturingCard(card::NullBackend** backend, double speed = 1.0) {
   card::NullBackend::Config config;
   config.rate = 44100;
-  config.capture = true;
   config.speed = speed;
-  auto b = std::make_unique<card::NullBackend>(config);
-  *backend = b.get();
-  return std::make_shared<card::SoundCard>(std::move(b));
+  testmedia::CapturingCard rig(config);
+  *backend = rig.backend;
+  return rig.card;
 }
 
 // Frames where both sides are exactly 0 dropped: silence before, between and after the sound.

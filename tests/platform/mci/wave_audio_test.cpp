@@ -22,6 +22,7 @@
 #include "platform/card/null_backend.h"
 #include "platform/card/sound_card.h"
 #include "platform/media/media_engine.h"
+#include "null_card.h"
 #include "test_media.h"
 
 namespace quimbo::mci {
@@ -243,12 +244,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, WaveSaveFails,
 
 TEST(WaveAudio, PlaySoundsTheRecordingAtTheCardsOutputFromItsStart) {
   tm::TempDir dir;
-  card::NullBackend::Config c;
-  c.capture = true;
-  c.latencyFrames = 0;
-  auto backend = std::make_unique<card::NullBackend>(c);
-  card::NullBackend* b = backend.get();
-  auto card = std::make_shared<card::SoundCard>(std::move(backend));
+  tm::CapturingCard rig(tm::CapturingCard::NoLatency());
+  card::NullBackend* b = rig.backend;
+  std::shared_ptr<card::SoundCard> card = rig.card;
   const int frames = card->Rate() / 2;
   Notes notes;
   WaveAudioDevice dev(notes.Poster(), NullInput(dir, 20.0, frames, card));
@@ -373,12 +371,9 @@ int Breaks(const std::vector<uint8_t>& w, int channels) {
 // it sleeps through the play) drops nothing.
 TEST(WaveAudio, RecordsWhileAFilePlaysAndBothAreWhole) {
   tm::TempDir dir;
-  card::NullBackend::Config c;
-  c.capture = true;
-  c.latencyFrames = 0;
-  auto backend = std::make_unique<card::NullBackend>(c);
-  card::NullBackend* b = backend.get();
-  auto card = std::make_shared<card::SoundCard>(std::move(backend));
+  tm::CapturingCard rig(tm::CapturingCard::NoLatency());
+  card::NullBackend* b = rig.backend;
+  std::shared_ptr<card::SoundCard> card = rig.card;
   const std::string path = dir.File("ramp.wav");
   const tm::Audio ramp = tm::Ramp(0, 0.9, 2.0, card->Rate(), 2);
   tm::WriteAudio(path, ramp, tm::AudioFormat::kWavFloat);

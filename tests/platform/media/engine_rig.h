@@ -15,6 +15,7 @@
 #include "platform/card/sdl_backend.h"
 #include "platform/card/sound_card.h"
 #include "platform/media/media_engine.h"
+#include "null_card.h"
 #include "test_media.h"
 
 namespace quimbo::media::test {

@@ -115,13 +115,14 @@ TEST(MediaEngine, UnpacedCardEndsAPlayPausedAndSeekedWithAFullRing) {
   const std::string path = dir.File("in.wav");
   tm::WriteAudio(path, tm::Sine(440, 0.5, 3.0, 48000, 2), tm::AudioFormat::kWavS16);
   EventLog log;
-  MediaEngine engine(log.Poster(), NullCard(nullptr, Device(true, true)));
+  const std::shared_ptr<card::SoundCard> card = NullCard(nullptr, Device(true, true));
+  MediaEngine engine(log.Poster(), card);
   engine.SetAutoStart(false);
   ASSERT_TRUE(engine.Open(path));
   engine.Play();
   engine.Pause();
   ASSERT_EQ(engine.State(), kStatePaused);
-  std::this_thread::sleep_for(200ms);  // the decoder fills the ring meanwhile
+  ASSERT_TRUE(WaitUntil([&] { return card->AnyVoiceFull(); })) << "the decoder fills the ring meanwhile";
   engine.Seek(1.0);
   engine.Play();
   ASSERT_TRUE(log.WaitForEnd()) << "stuck at " << engine.Position();
@@ -130,7 +131,7 @@ TEST(MediaEngine, UnpacedCardEndsAPlayPausedAndSeekedWithAFullRing) {
   engine.Seek(0.0);
   engine.Play();
   engine.Pause();
-  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(WaitUntil([&] { return card->AnyVoiceFull(); }));
   log.Clear();
   ASSERT_TRUE(engine.Open(path));
   engine.Play();

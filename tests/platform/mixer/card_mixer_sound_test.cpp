@@ -193,12 +193,9 @@ TEST(CardSound, ControlChangesDuringPlayNeverStep) {
 }
 
 TEST(CardSound, TheCdFaderAndMuteScaleTheCdLineAndNotTheFiles) {
-  card::NullBackend::Config config;
-  config.capture = true;
-  config.latencyFrames = 0;
-  auto backend = std::make_unique<card::NullBackend>(config);
-  card::NullBackend* null = backend.get();
-  card::SoundCard card(std::move(backend));
+  tm::CapturingCard rig(tm::CapturingCard::NoLatency());
+  card::NullBackend* null = rig.backend;
+  card::SoundCard& card = *rig.card;
   auto driver = MakeCardMixerDriver(card.Controls());
   ASSERT_TRUE(driver->Open({}));
   card::WaveOutVoice* cd = card.AcquireVoice(card::Line::kCd);
@@ -241,12 +238,9 @@ TEST(CardSound, TheCdFaderAndMuteScaleTheCdLineAndNotTheFiles) {
 // While a key shift is heard, the sound comes out later by the shift's delay, and the position a
 // voice reports (frames heard) is that much less than what it has handed over.
 TEST(CardSound, TheKeyShiftsDelayIsTakenOffThePositionHeard) {
-  card::NullBackend::Config config;
-  config.capture = true;
-  config.latencyFrames = 0;
-  auto backend = std::make_unique<card::NullBackend>(config);
-  card::NullBackend* null = backend.get();
-  card::SoundCard card(std::move(backend));
+  tm::CapturingCard rig(tm::CapturingCard::NoLatency());
+  card::NullBackend* null = rig.backend;
+  card::SoundCard& card = *rig.card;
   card.Controls().voicePathOpen = true;
   card.Controls().keySemitones = 4;
   card::WaveOutVoice* voice = card.AcquireVoice();
