@@ -6,6 +6,7 @@
 
 #include "platform/card/sound_card.h"
 #include "platform/card/wave_out_voice.h"
+#include "platform/media/media_input.h"
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -280,6 +281,7 @@ bool MediaEngine::Decoder::Decode(AVCodecContext* c, const AVPacket* pkt, bool a
     av_frame_unref(frame_);
     if (o == Outcome::kInterrupted) return false;
     errors_ = o == Outcome::kUnusable ? errors_ + 1 : 0;
+    if (o == Outcome::kUsed) MarkProgress(fmt_);
   }
   return true;
 }
@@ -315,6 +317,7 @@ void MediaEngine::Decoder::BeginSegment(double target, uint64_t epoch) {
   lastPictureEnd_ = target;
   ended_ = false;
   errors_ = 0;
+  MarkProgress(fmt_);
   voice_->Begin(epoch, std::llround(std::clamp(target, 0.0, kMaxPosition) * rate_));
 }
 

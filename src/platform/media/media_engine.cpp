@@ -11,6 +11,7 @@
 #include "platform/card/sound_card.h"
 #include "platform/card/wave_out_voice.h"
 #include "platform/media/media_decoder.h"
+#include "platform/media/media_input.h"
 
 namespace quimbo::media {
 
@@ -143,6 +144,8 @@ bool MediaEngine::StartDecoder() {
   if (!file_) return false;
   if (!file_->prepared) {
     FileLogScope scope(&file_->log);
+    // Still the owner's thread: the stream analysis is bounded as the measuring was.
+    SetReadBounds(file_->fmt.get(), kMeasureBytes, kMeasureSeconds);
     if (!file_->Prepare()) return false;
     if (duration_ <= 0) {
       const MediaLength length = LengthOf(file_->log.path, file_->fmt.get());
@@ -157,6 +160,8 @@ bool MediaEngine::StartDecoder() {
   if (!voice_) return false;
   rate_ = card_->Rate();
   ApplyGain();
+  // Playing may read the whole file, but not gigabytes of it without a sound or picture.
+  SetReadBounds(file_->fmt.get(), kGarbageBytes, 0);
   decoder_ = std::make_unique<Decoder>(*this);
   {
     std::lock_guard<std::mutex> lock(mu_);

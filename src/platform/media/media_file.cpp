@@ -1,5 +1,7 @@
 #include "platform/media/media_file.h"
 
+#include "platform/media/media_input.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -39,7 +41,7 @@ bool IsAdtsSync(const unsigned char* b) { return b[0] == 0xff && (b[1] & 0xf6) =
 }  // namespace
 
 const char* SuggestedFormat(const std::string& path) {
-  FilePtr f(std::fopen(path.c_str(), "rb"));
+  FilePtr f(OpenRegularStream(path));
   if (!f) return nullptr;
   unsigned char b[12] = {};
   if (std::fread(b, 1, sizeof b, f.get()) != sizeof b) return nullptr;
@@ -61,20 +63,9 @@ const char* SuggestedFormat(const std::string& path) {
 }
 
 FormatPtr OpenLocalMedia(const std::string& path) {
-  struct stat st {};
-  // A FIFO or a device could block the open for ever; a directory or an empty file is no media.
-  if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return nullptr;
-  // The explicit protocol keeps a name such as "concat:..." or "http:..." a plain file name.
-  const std::string url = "file:" + path;
-  auto open = [&](const AVInputFormat* format) {
-    AVDictionary* opts = nullptr;
-    // Local files only: a playlist or reference file inside must not reach out anywhere else.
-    av_dict_set(&opts, "protocol_whitelist", "file", 0);
-    AVFormatContext* fmt = nullptr;
-    const int err = avformat_open_input(&fmt, url.c_str(), format, &opts);
-    av_dict_free(&opts);
-    return err < 0 ? FormatPtr() : FormatPtr(fmt);
-  };
+  // One deadline for both tries.
+  const double deadline = NowSeconds() + kMeasureSeconds;
+  auto open = [&](const AVInputFormat* format) { return FormatPtr(OpenBoundedInput(path, format, deadline)); };
   if (const char* name = SuggestedFormat(path)) {
     if (const AVInputFormat* format = av_find_input_format(name)) {
       FormatPtr fmt = open(format);
@@ -110,7 +101,7 @@ struct Mp3Head {
 
 Mp3Head ReadMp3Head(const std::string& path) {
   Mp3Head h;
-  FilePtr f(std::fopen(path.c_str(), "rb"));
+  FilePtr f(OpenRegularStream(path));
   if (!f) return h;
   unsigned char head[10];
   long start = 0;

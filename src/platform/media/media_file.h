@@ -14,8 +14,10 @@ extern "C" {
 
 namespace quimbo::media {
 
+// Closes a file opened by OpenLocalMedia with its input (media_input.cpp); any other context too.
+void CloseLocalMedia(AVFormatContext* fmt);
 struct FormatCloser {
-  void operator()(AVFormatContext* f) const { avformat_close_input(&f); }
+  void operator()(AVFormatContext* f) const { CloseLocalMedia(f); }
 };
 struct CodecCloser {
   void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
@@ -35,8 +37,10 @@ constexpr int kMaxChannels = 64;
 const char* SuggestedFormat(const std::string& path);
 
 // Opens a local regular file (nothing else: no devices, pipes, directories or protocols) and
-// reads its header, with the suggested demuxer first and FFmpeg's full probe when that fails.
-// Null when it is not media FFmpeg knows.
+// reads its header, with the suggested demuxer first and FFmpeg's full probe when that fails,
+// through the bounded input (media_input.h): only demuxers that read one file, no other file
+// opened behind it, and the measuring bounds of bytes and time set until SetReadBounds changes
+// them. Null when it is not media FFmpeg knows or it passes a bound.
 FormatPtr OpenLocalMedia(const std::string& path);
 
 // The length the container or its streams state, in seconds; 0 when none is stated.

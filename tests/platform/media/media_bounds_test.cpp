@@ -1,0 +1,147 @@
+// Hostile files: gigabytes of garbage are given up after a bounded read, and a list or reference
+// file reaches no other file or FIFO.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+
+#include "engine_rig.h"
+#include "platform/media/media_input.h"
+
+namespace quimbo::media::test {
+namespace {
+
+namespace tm = quimbo::testmedia;
+
+// Bytes this process has read through read() and the like so far.
+int64_t BytesRead() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  int64_t value = 0;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  return -1;
+}
+
+// A sparse file of zeros: gigabytes on no disk space.
+void WriteZeros(const std::string& path, off_t size, const std::string& head = "") {
+  std::ofstream(path, std::ios::binary) << head;
+  ASSERT_EQ(::truncate(path.c_str(), size), 0);
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(MediaBounds, GigabytesOfZerosAreSkippedAfterABoundedRead) {
+  tm::TempDir dir;
+  const std::string zeros = dir.File("zeros.mp3");
+  WriteZeros(zeros, off_t(2) << 30);
+  const std::string next = dir.File("next.wav");
+  tm::WriteAudio(next, tm::Sine(440, 0.5, 0.3, 48000, 2), tm::AudioFormat::kWavS16);
+
+  int64_t before = BytesRead();
+  EXPECT_EQ(ProbeDuration(zeros), 0.0);
+  EXPECT_LT(BytesRead() - before, 2 * kMeasureBytes + (int64_t(8) << 20));
+
+  EventLog log;
+  MediaEngine engine(log.Poster(), NullCard());
+  before = BytesRead();
+  EXPECT_FALSE(engine.Open(zeros));
+  EXPECT_EQ(engine.State(), kStateNothingOpen);
+  EXPECT_LT(BytesRead() - before, 2 * kMeasureBytes + (int64_t(8) << 20));
+  ASSERT_TRUE(engine.Open(next));
+  EXPECT_NEAR(engine.Duration(), 0.3, 0.001);
+  ASSERT_TRUE(log.WaitForEnd());
+}
+
+// Real sound, then gigabytes of zeros: the sound plays and the file ends soon after it, without
+// reading the rest.
+TEST(MediaBounds, GarbageAfterTheSoundEndsThePlay) {
+  tm::TempDir dir;
+  const std::string good = dir.File("good.mp3");
+  tm::WriteAudio(good, tm::Sine(440, 0.5, 0.3, 44100, 2), tm::AudioFormat::kMp3);
+  const std::string bad = dir.File("then-zeros.mp3");
+  WriteZeros(bad, off_t(2) << 30, ReadAll(good));
+
+  card::NullBackend::Config config;
+  config.unpaced = true;
+  EventLog log;
+  MediaEngine engine(log.Poster(), NullCard(nullptr, config));
+  const int64_t before = BytesRead();
+  ASSERT_TRUE(engine.Open(bad));
+  EXPECT_NEAR(engine.Duration(), 0.3, 0.01);
+  ASSERT_TRUE(log.WaitForEnd(120000ms));
+  EXPECT_NEAR(engine.Position(), 0.3, 0.05);
+  EXPECT_LT(BytesRead() - before, kMeasureBytes + 2 * kGarbageBytes);
+}
+
+// Lists that name another file: an ffconcat script and an HLS playlist, named as MP3s, pointing
+// at a FIFO or at a real MP3 (which FFmpeg would play through either). None is opened; a FIFO would hold the open for ever.
+enum class Target { kFifo, kOtherFile };
+struct ListCase {
+  const char* name;
+  const char* text;
+  Target target;
+};
+void PrintTo(const ListCase& c, std::ostream* os) { *os << c.name; }
+
+constexpr const char* kFfconcat = "ffconcat version 1.0\nfile 'target.mp3'\n";
+constexpr const char* kHls =
+    "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:10\n#EXT-X-MEDIA-SEQUENCE:0\n#EXTINF:1.0,\ntarget.mp3\n"
+    "#EXT-X-ENDLIST\n";
+
+class ListFiles : public ::testing::TestWithParam<ListCase> {};
+
+TEST_P(ListFiles, OpenNothingBehindThem) {
+  const ListCase& c = GetParam();
+  tm::TempDir dir;
+  const std::string target = dir.File("target.mp3");
+  std::atomic<bool> readerCame{false};
+  std::atomic<bool> releasing{false};
+  std::thread writer;
+  if (c.target == Target::kFifo) {
+    ASSERT_EQ(::mkfifo(target.c_str(), 0600), 0);
+    // Opening a FIFO's write end waits for a reader: it returns early only if FFmpeg opened it.
+    writer = std::thread([&] {
+      const int fd = ::open(target.c_str(), O_WRONLY);
+      if (!releasing) readerCame = true;
+      if (fd >= 0) ::close(fd);
+    });
+  } else {
+    tm::WriteAudio(target, tm::Sine(440, 0.5, 0.3, 44100, 2), tm::AudioFormat::kMp3);
+  }
+  const std::string list = dir.File("list.mp3");
+  std::ofstream(list) << c.text;
+
+  EXPECT_EQ(ProbeDuration(list), 0.0);
+  EventLog log;
+  MediaEngine engine(log.Poster(), NullCard());
+  EXPECT_FALSE(engine.Open(list));
+  EXPECT_EQ(engine.State(), kStateNothingOpen);
+
+  if (writer.joinable()) {
+    releasing = true;
+    const int fd = ::open(target.c_str(), O_RDONLY | O_NONBLOCK);
+    writer.join();
+    if (fd >= 0) ::close(fd);
+    EXPECT_FALSE(readerCame) << "the FIFO was opened";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, ListFiles,
+                         ::testing::Values(ListCase{"ffconcat_fifo", kFfconcat, Target::kFifo},
+                                           ListCase{"ffconcat_file", kFfconcat, Target::kOtherFile},
+                                           ListCase{"hls_fifo", kHls, Target::kFifo},
+                                           ListCase{"hls_file", kHls, Target::kOtherFile}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace quimbo::media::test
