@@ -1,7 +1,13 @@
 #include "platform/cdrom/cue_sheet.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstring>
+#include <ctime>
 
 #include <cctype>
 #include <cstdlib>
@@ -106,12 +112,73 @@ std::optional<CueSheet> ReadCueSheet(const std::string& cuePath) {
   return sheet;
 }
 
+namespace {
+
+constexpr const char* kLinkPrefix = "quimbo-cd-";
+constexpr const char* kLinkNames[] = {"disc.cue", "disc.bin"};
+// A folder with no links yet may be one another process is making: left alone this long.
+constexpr time_t kEmptyFolderGrace = 60;
+
+std::string TmpDir() {
+  const char* tmp = std::getenv("TMPDIR");
+  return tmp && *tmp ? tmp : "/tmp";
+}
+
+// Removes the folder `name` in `parent` if it is a stale link folder of ours; true when removed.
+bool RemoveIfStale(int parent, const char* name) {
+  struct stat st {};
+  if (::fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
+    return false;
+  }
+  const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  // Its maker holds the lock while it lives; the kernel drops it when the maker dies.
+  bool stale = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  int links = 0;
+  if (stale) {
+    for (const char* link : kLinkNames) {
+      struct stat ls {};
+      if (::fstatat(fd, link, &ls, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (!S_ISLNK(ls.st_mode)) stale = false;  // not what we make: not ours to remove
+        ++links;
+      }
+    }
+    if (links == 0 && st.st_mtime > std::time(nullptr) - kEmptyFolderGrace) stale = false;
+  }
+  if (stale) {
+    for (const char* link : kLinkNames) ::unlinkat(fd, link, 0);
+    // Anything else inside makes this fail, and the folder stays.
+    stale = ::unlinkat(parent, name, AT_REMOVEDIR) == 0;
+  }
+  ::close(fd);
+  return stale;
+}
+
+}  // namespace
+
+int SweepStaleImageLinks(const std::string& tmpDir) {
+  DIR* d = ::opendir(tmpDir.c_str());
+  if (!d) return 0;
+  int removed = 0;
+  const size_t prefix = std::strlen(kLinkPrefix);
+  while (const dirent* e = ::readdir(d)) {
+    if (std::strncmp(e->d_name, kLinkPrefix, prefix) == 0 && std::strlen(e->d_name) == prefix + 6 &&
+        RemoveIfStale(::dirfd(d), e->d_name)) {
+      ++removed;
+    }
+  }
+  ::closedir(d);
+  return removed;
+}
+
 ImageLinks::~ImageLinks() { Remove(); }
 
 void ImageLinks::Remove() {
   if (dir_.empty()) return;
-  std::error_code ec;
-  std::filesystem::remove_all(dir_, ec);
+  for (const char* link : kLinkNames) ::unlink((dir_ + "/" + link).c_str());
+  ::rmdir(dir_.c_str());
+  if (dirFd_ >= 0) ::close(dirFd_);
+  dirFd_ = -1;
   dir_.clear();
   cue_.clear();
   bin_.clear();
@@ -123,10 +190,18 @@ std::string ImageLinks::Point(const std::string& cuePath, const std::string& bin
   const std::string bin = std::filesystem::absolute(binPath, ec).string();
   if (!dir_.empty() && cue == cue_ && bin == bin_) return dir_ + "/disc.cue";
   Remove();
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quimbo-cd-XXXXXX";
+  const std::string tmp = TmpDir();
+  // What earlier processes killed while they had an image open left behind.
+  SweepStaleImageLinks(tmp);
+  std::string pattern = tmp + "/" + kLinkPrefix + "XXXXXX";
   if (!::mkdtemp(pattern.data())) return {};
   dir_ = pattern;
+  dirFd_ = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  // Blocking: a sweep in another process may hold it for a moment to look.
+  if (dirFd_ < 0 || ::flock(dirFd_, LOCK_EX) != 0) {
+    Remove();
+    return {};
+  }
   if (::symlink(cue.c_str(), (dir_ + "/disc.cue").c_str()) != 0 ||
       ::symlink(bin.c_str(), (dir_ + "/disc.bin").c_str()) != 0) {
     Remove();

@@ -24,13 +24,20 @@ struct CueSheet {
   std::vector<Track> tracks;
 };
 
+// Removes the link folders in `tmpDir` that are ours (our user's, named as ImageLinks names
+// them, holding at most its two links) and in use by no process: unlocked, and either holding a
+// link (made after the lock) or older than a minute. Returns how many it removed.
+int SweepStaleImageLinks(const std::string& tmpDir);
+
 // nullopt when the cue is missing, unreadable, not a regular file, larger than a cue can
 // reasonably be, malformed, names no or several files or a file that is not BINARY, has no
 // tracks, or when its bin is missing or ends before its last track starts.
 std::optional<CueSheet> ReadCueSheet(const std::string& cuePath);
 
 // A private folder holding "disc.cue" and "disc.bin", links to a cue and to the bin it names,
-// so libcdio opens the right bin. Removed with the object.
+// so libcdio opens the right bin. Removed with the object. The folder stays locked (flock) while
+// it is in use, so that a process killed before it could remove its folder leaves one that the
+// next folder made, by any of our processes, sweeps away.
 class ImageLinks {
  public:
   ImageLinks() = default;
@@ -43,6 +50,7 @@ class ImageLinks {
  private:
   void Remove();
   std::string dir_;
+  int dirFd_ = -1;  // holds the lock
   std::string cue_, bin_;  // what the links point at now
 };
 

@@ -1,6 +1,10 @@
 // The drive over generated BIN/CUE images: the table of contents, the broken images that must
 // read as "no disc", the watcher's serials, and the audio reader's samples.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -60,6 +64,52 @@ TEST(CdDrive, ReadsTheClassicLayoutWithTheBinBesideTheCue) {
   const CdImage image = testmedia::WriteCdImage(dir.Path(), "disc.cue", spec);
   CdioDrive drive(Image(image.cuePath));
   EXPECT_EQ(drive.Look().tracks.size(), 2u);
+}
+
+// A process killed while it has an image open leaves its link folder; the next folder made, in
+// any process, sweeps it away, and leaves alone the folders in use and those that are not ours.
+TEST(CdDrive, AKilledProcessLeavesNoLinkFolderAfterTheNextOpen) {
+  TempDir dir, tmp;
+  testmedia::ScopedEnv tmpdir("TMPDIR", tmp.Path().c_str());
+  const CdImage image = testmedia::WriteCdImage(dir.Path(), "disc.cue");  // needs the links
+  auto folders = [&] {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(tmp.Path())) {
+      n += e.path().filename().string().rfind("quimbo-cd-", 0) == 0;
+    }
+    return n;
+  };
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    CdioDrive drive(Image(image.cuePath));
+    const char ok = drive.Look().mediaPresent ? 'y' : 'n';
+    if (::write(ready[1], &ok, 1) == 1) ::pause();
+    ::_exit(0);
+  }
+  char ok = 0;
+  EXPECT_EQ(::read(ready[0], &ok, 1), 1);
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  ASSERT_EQ(ok, 'y');
+  ASSERT_EQ(folders(), 1) << "the killed process's folder";
+  // Named like ours but holding a file where a link would be: not ours to remove.
+  const std::string foreign = tmp.File("quimbo-cd-keepme");
+  ASSERT_EQ(::mkdir(foreign.c_str(), 0700), 0);
+  WriteText(foreign + "/disc.cue", "FILE x BINARY\n");
+  {
+    CdioDrive first(Image(image.cuePath));
+    EXPECT_TRUE(first.Look().mediaPresent);
+    CdioDrive second(Image(image.cuePath));
+    EXPECT_TRUE(second.Look().mediaPresent);
+    EXPECT_EQ(folders(), 3) << "the two in use and the foreign one";
+  }
+  EXPECT_EQ(folders(), 1);
+  EXPECT_TRUE(std::filesystem::exists(foreign + "/disc.cue"));
 }
 
 // Each broken image is a drive with no disc in it (its door open), and nothing is listed.
