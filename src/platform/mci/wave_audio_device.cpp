@@ -22,6 +22,7 @@
 
 #include "platform/card/sound_card.h"
 #include "platform/card/wave_out_voice.h"
+#include "platform/mci/wave_header.h"
 
 namespace quimbo::mci {
 
@@ -79,15 +80,6 @@ bool WriteAll(int fd, const uint8_t* p, size_t n) {
     n -= static_cast<size_t>(k);
   }
   return true;
-}
-
-void Put16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(uint8_t* p, uint32_t v) {
-  Put16(p, v & 0xFFFF);
-  Put16(p + 2, v >> 16);
 }
 
 // The wave-in line's level applied to captured PCM: `p` itself at full level, else a scaled
@@ -436,17 +428,8 @@ MCIERROR WaveAudioDevice::Save(MCIDEVICEID id, const std::string& path, std::str
   ::umask(mask);
   ::fchmod(out, 0666 & ~mask);
   const int64_t length = r->bytes.load();
-  const WaveFormat& f = r->format;
-  uint8_t h[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0};
-  Put32(h + 4, static_cast<uint32_t>(36 + length));
-  Put16(h + 22, static_cast<uint32_t>(f.channels));
-  Put32(h + 24, static_cast<uint32_t>(f.rate));
-  Put32(h + 28, static_cast<uint32_t>(f.BytesPerSecond()));
-  Put16(h + 32, static_cast<uint32_t>(f.BlockAlign()));
-  Put16(h + 34, static_cast<uint32_t>(f.bits));
-  std::memcpy(h + 36, "data", 4);
-  Put32(h + 40, static_cast<uint32_t>(length));
-  bool ok = WriteAll(out, h, sizeof h);
+  const std::vector<uint8_t> h = WaveFileHeader(r->format, length);
+  bool ok = WriteAll(out, h.data(), h.size());
   std::vector<uint8_t> buf(1 << 16);
   for (int64_t at = 0; ok && at < length;) {
     const ssize_t k = ::pread(r->fd, buf.data(), static_cast<size_t>(std::min<int64_t>(buf.size(), length - at)), at);
