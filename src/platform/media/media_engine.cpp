@@ -17,6 +17,10 @@ namespace quimbo::media {
 
 namespace {
 
+// How much earlier than a stated length the sound may end without disproving it: the last
+// frames' padding and rounding of the stated length stay well within this.
+constexpr double kLengthSlack = 0.1;
+
 float GainOf(int32_t volume, bool mute) {
   if (mute || volume <= -10000) return 0.0f;
   return static_cast<float>(std::pow(10.0, std::min(volume, 0) / 2000.0));
@@ -292,8 +296,11 @@ void MediaEngine::NaturalEndLocked(uint64_t drainedEpoch) {
   voice_->SetRunning(false);
   decode_ = false;
   const double end = PositionLocked();
-  if (durationEstimated_) {
-    // The length was a guess; now it is known.
+  // The length was a guess, or a stated one the sound ended well before (a header may claim a
+  // minute for seconds of sound): now it is known. An end where the segment began decoded
+  // nothing (a seek past the sound) and proves nothing.
+  const bool disproved = end < duration_.load(std::memory_order_relaxed) - kLengthSlack && end > target_;
+  if (durationEstimated_ || disproved) {
     duration_.store(end, std::memory_order_release);
     durationEstimated_ = false;
   }

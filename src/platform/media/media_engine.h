@@ -124,7 +124,8 @@ class MediaEngine {
   std::unique_ptr<Decoder> decoder_;
   bool autoStart_ = true;
   // Seconds, 0 when unknown. Written under mu_: by the owner, and by the decoder at the natural
-  // end of a file whose length was only estimated (the decoded end decides); atomic so that
+  // end of a file whose length was only estimated or whose sound ended before its stated length
+  // (the decoded end decides); atomic so that
   // Duration() reads it without the lock.
   std::atomic<double> duration_{0};
   bool durationEstimated_ = false;  // guarded by mu_; an estimate does not cap the position

@@ -1,5 +1,6 @@
-// Hostile files: gigabytes of garbage are given up after a bounded read, and a list or reference
-// file reaches no other file or FIFO.
+// Hostile files: gigabytes of garbage are given up after a bounded read, a list or reference
+// file reaches no other file or FIFO, and a header claiming a minute for a second of sound is
+// corrected by the decoded end.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -84,7 +85,8 @@ TEST(MediaBounds, GarbageAfterTheSoundEndsThePlay) {
 }
 
 // Lists that name another file: an ffconcat script and an HLS playlist, named as MP3s, pointing
-// at a FIFO or at a real MP3 (which FFmpeg would play through either). None is opened; a FIFO would hold the open for ever.
+// at a FIFO or at a real MP3 (which FFmpeg would play through either). None is opened; a FIFO
+// would hold the open for ever.
 enum class Target { kFifo, kOtherFile };
 struct ListCase {
   const char* name;
@@ -141,6 +143,59 @@ INSTANTIATE_TEST_SUITE_P(Lists, ListFiles,
                                            ListCase{"ffconcat_file", kFfconcat, Target::kOtherFile},
                                            ListCase{"hls_fifo", kHls, Target::kFifo},
                                            ListCase{"hls_file", kHls, Target::kOtherFile}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Headers that state 64.5 s for 1 s of sound: believable from the file's size, so the length
+// shows until the sound ends, and from then on the decoded length.
+enum class Claim { kFlacTotalSamples, kMp3InfoFrames };
+struct ClaimCase {
+  const char* name;
+  Claim kind;
+};
+void PrintTo(const ClaimCase& c, std::ostream* os) { *os << c.name; }
+class LongClaim : public ::testing::TestWithParam<ClaimCase> {};
+
+TEST_P(LongClaim, GivesWayToTheDecodedEnd) {
+  tm::TempDir dir;
+  const tm::Audio sound = tm::Sine(440, 0.5, 1.0, 44100, 2);
+  std::string path;
+  std::vector<uint8_t> bytes;
+  if (GetParam().kind == Claim::kFlacTotalSamples) {
+    path = dir.File("claims.flac");
+    tm::WriteAudio(path, sound, tm::AudioFormat::kFlac);
+    bytes = tm::ReadBytes(path);
+    ASSERT_EQ(tm::FindBytes(bytes, "fLaC"), 0);
+    // STREAMINFO's 36-bit sample count: the low nibble of byte 21 and bytes 22..25.
+    bytes[21] &= 0xf0;
+    tm::PutBE(bytes, 22, 2844450, 4);  // 64.5 s at 44.1 kHz
+  } else {
+    path = dir.File("claims.mp3");
+    tm::WriteAudio(path, sound, tm::AudioFormat::kMp3);
+    bytes = tm::ReadBytes(path);
+    std::ptrdiff_t tag = tm::FindBytes(bytes, "Info");
+    if (tag < 0) tag = tm::FindBytes(bytes, "Xing");
+    ASSERT_GE(tag, 0);
+    tm::PutBE(bytes, static_cast<size_t>(tag) + 8, 2470, 4);  // frames of 1152 samples: 64.5 s
+  }
+  tm::WriteBytes(path, bytes);
+  EXPECT_NEAR(ProbeDuration(path), 64.5, 0.1) << "what the header states, and the size allows";
+
+  card::NullBackend::Config config;
+  config.unpaced = true;
+  EventLog log;
+  MediaEngine engine(log.Poster(), NullCard(nullptr, config));
+  ASSERT_TRUE(engine.Open(path));
+  EXPECT_NEAR(engine.Duration(), 64.5, 0.1);
+  ASSERT_TRUE(log.WaitForEnd());
+  EXPECT_NEAR(engine.Position(), 1.0, 0.05);
+  EXPECT_NEAR(engine.Duration(), engine.Position(), 1e-9) << "the decoded end decides";
+  engine.Seek(30);
+  EXPECT_NEAR(engine.Position(), engine.Duration(), 1e-9) << "and bounds the seeks";
+}
+
+INSTANTIATE_TEST_SUITE_P(Headers, LongClaim,
+                         ::testing::Values(ClaimCase{"flac_total_samples", Claim::kFlacTotalSamples},
+                                           ClaimCase{"mp3_info_frames", Claim::kMp3InfoFrames}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
