@@ -7,6 +7,8 @@
 //   measure DIR      measures every *.mp3 in DIR the way the playlist does (a player with
 //                    AutoStart false: set the file name, read the duration); prints the time per
 //                    file, best of three passes, and checks the lengths against DIR/durations.txt
+//   probe FILE...    measures each FILE once the same way and prints its length and the time the
+//                    measuring took (hostile files: run under /usr/bin/time -v for the memory)
 //
 // Each prints key=value lines; the benchmark scripts read them.
 #include <QCoreApplication>
@@ -102,12 +104,29 @@ int Measure(const std::string& dir, int passes) {
   return zero == 0 ? 0 : 1;
 }
 
+int ProbeEach(int count, char** paths) {
+  quimbo::CMediaPlayer2 probe;
+  probe.SetAutoStart(false);
+  for (int i = 0; i < count; ++i) {
+    const auto start = Clock::now();
+    probe.SetFileName(paths[i]);
+    const double duration = probe.GetDuration();
+    std::printf("file=%s duration_s=%.3f ms=%.1f\n", paths[i], duration, Since(start) * 1000);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string cmd = argc > 1 ? argv[1] : "";
+  if (cmd == "probe" && argc >= 3) {
+    QCoreApplication app(argc, argv);
+    return ProbeEach(argc - 2, argv + 2);
+  }
   if (argc != 3 || (cmd != "play" && cmd != "decode" && cmd != "measure" && cmd != "measure-once")) {
-    std::fprintf(stderr, "usage: quimbo_bench_media play FILE | decode FILE | measure DIR | measure-once DIR\n");
+    std::fprintf(stderr,
+                 "usage: quimbo_bench_media play FILE | decode FILE | measure DIR | measure-once DIR | probe FILE...\n");
     return 2;
   }
   // The program-wide card reads its backend choice when it is first made.

@@ -10,7 +10,8 @@
 //                      32-bit float, stereo interleaved, native byte order)
 //   run [--quiet] CMD ARGS...
 //                      runs CMD and prints its wall-clock and CPU time (user + system, from the
-//                      kernel's accounting of the child) as "wall_s=W cpu_s=C status=S"
+//                      kernel's accounting of the child) and its peak resident memory as
+//                      "wall_s=W cpu_s=C user_s=U sys_s=S status=S maxrss_kb=K"
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <fcntl.h>
@@ -144,8 +145,9 @@ int Run(int argc, char** argv) {
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const auto secs = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
   const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  std::printf("wall_s=%.4f cpu_s=%.4f user_s=%.4f sys_s=%.4f status=%d\n", wall,
-              secs(usage.ru_utime) + secs(usage.ru_stime), secs(usage.ru_utime), secs(usage.ru_stime), code);
+  std::printf("wall_s=%.4f cpu_s=%.4f user_s=%.4f sys_s=%.4f status=%d maxrss_kb=%ld\n", wall,
+              secs(usage.ru_utime) + secs(usage.ru_stime), secs(usage.ru_utime), secs(usage.ru_stime), code,
+              usage.ru_maxrss);
   return 0;
 }
 
