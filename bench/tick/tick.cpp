@@ -50,7 +50,7 @@ void Report(benchmark::State& state, long long paintsBefore) {
 }
 
 void TimerPass(benchmark::State& state) {
-  quimbo::skinFile.clear();
+  view->Skins().Skin().file.clear();
   const long long before = counter->paints;
   for (auto _ : state) Pass();
   Report(state, before);
@@ -60,17 +60,17 @@ BENCHMARK(TimerPass)->Unit(benchmark::kMicrosecond);
 void TimerPassSkinFile(benchmark::State& state) {
   const QString path = QDir::temp().filePath(QStringLiteral("quimbo-bench-skin-%1.bmp").arg(QCoreApplication::applicationPid()));
   quimbo::LoadAtlas(QString(), quimbo::ResourceModule::Program()).save(path, "BMP");
-  quimbo::skinFile = path;
+  view->Skins().Skin().file = path;
   const long long before = counter->paints;
   for (auto _ : state) Pass();
   Report(state, before);
-  quimbo::skinFile.clear();
+  view->Skins().Skin().file.clear();
   QFile::remove(path);
 }
 BENCHMARK(TimerPassSkinFile)->Unit(benchmark::kMicrosecond);
 
 void TimerPassColdAtlas(benchmark::State& state) {
-  quimbo::skinFile.clear();
+  view->Skins().Skin().file.clear();
   const long long before = counter->paints;
   for (auto _ : state) {
     quimbo::ClearAtlasCache();
@@ -81,7 +81,7 @@ void TimerPassColdAtlas(benchmark::State& state) {
 BENCHMARK(TimerPassColdAtlas)->Unit(benchmark::kMicrosecond);
 
 void TimerPassWholeFace(benchmark::State& state) {
-  quimbo::skinFile.clear();
+  view->Skins().Skin().file.clear();
   const long long before = counter->paints;
   for (auto _ : state) {
     view->OnTimer();

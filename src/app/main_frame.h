@@ -9,6 +9,8 @@
 #include <QRegion>
 #include <QWidget>
 
+#include "app/placement.h"
+
 namespace quimbo {
 
 class CMainFrame : public QWidget {
@@ -22,6 +24,11 @@ class CMainFrame : public QWidget {
   // The left-button press that no face button or hot zone took, at global point pointer.
   void OnLButtonDown(QPoint pointer);
   bool IsFollowingPointer() const { return following_; }
+
+  // Where the window starts: the saved position, brought onto a screen of the given size.
+  Position StartPosition() const { return startPosition_; }
+  void SetStartPosition(Position p) { startPosition_ = p; }
+  void ClampStartPosition(QSize screen) { startPosition_ = ClampPosition(startPosition_, screen.width(), screen.height()); }
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -37,6 +44,7 @@ class CMainFrame : public QWidget {
   QPoint followPointer_;
   QPoint followOrigin_;
   bool exposeWatched_ = false;
+  Position startPosition_{150, 150};
 };
 
 }  // namespace quimbo

@@ -23,8 +23,7 @@ bool CPelorixApp::InitInstance(const Options& options) {
     frame->setWindowIcon(QIcon(icon));
   }
   view = new CPelorixView(frame, options.callLog);
-  view->languageBundleFolders = options.languageBundleFolders;
-  view->skinFolders = options.skinFolders;
+  view->SetSearchFolders(options.languageBundleFolders, options.skinFolders);
   view->OnInitialUpdate();
   // Options of other programs' kind are not ours; everything else names a file to play.
   std::vector<std::string> files;

@@ -1,15 +1,14 @@
 #include "app/pelorix_view.h"
 
-#include <QFileInfo>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimerEvent>
 
 #include <cstdlib>
 #include <ctime>
+#include <utility>
 
 #include "app/main_frame.h"
-#include "app/placement.h"
 #include "app/window_shape.h"
 #include "face/dispatch.h"
 #include "face/face_accessible.h"
@@ -40,11 +39,7 @@ QFont CellFont(int cellHeight, QFont::Weight weight) {
 }  // namespace
 
 CPelorixView::CPelorixView(CMainFrame* owner, CallLog log)
-    : QWidget(owner),
-      router(*this, hotZones, mixerReady),
-      frame(owner),
-      callLog(std::move(log)),
-      surface(QSize(kViewWidth, kViewHeight)) {
+    : QWidget(owner), frame(owner), callLog(std::move(log)), surface(QSize(kViewWidth, kViewHeight)) {
   setGeometry(kFaceOffset, kFaceOffset, kViewWidth, kViewHeight);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMouseTracking(true);  // drags go on with no button held, until a release over the view
@@ -58,72 +53,97 @@ CPelorixView::CPelorixView(CMainFrame* owner, CallLog log)
 
 CPelorixView::~CPelorixView() { OnDestroy(); }
 
-// ---- Start-up -------------------------------------------------------------------------------
+void CPelorixView::SetSearchFolders(const QStringList& bundleFolders, const QStringList& skinFileFolders) {
+  languageBundleFolders = bundleFolders;
+  skinFolders = skinFileFolders;
+}
+
+CFaceButton* CPelorixView::FaceButton(uint32_t id) const {
+  return id >= uint32_t(ID_BTN_POWER) && id - uint32_t(ID_BTN_POWER) < faceButtons.size() ? faceButtons[id - ID_BTN_POWER]
+                                                                                            : nullptr;
+}
+
+// ---- Start-up and tear-down: the steps in their order ---------------------------------------
+
+const std::array<CPelorixView::Step, 25> CPelorixView::kStartUpSteps{{
+    // The measuring player: never shown, never plays.
+    {"FormViewInitialUpdate", [](CPelorixView& v) { v.durationProbe = std::make_unique<CMediaPlayer2>(); }},
+    {"SetProgramDir", [](CPelorixView& v) { v.programDir = system::ProgramDir(); }},
+    {"RemoveClientEdge", nullptr},  // the frame draws its own edge
+    {"SelectResourceModule", [](CPelorixView& v) { v.SelectResourceModule(); }},
+    {"SetDeviceStartValues", [](CPelorixView& v) { v.SetDeviceStartValues(); }},
+    {"CreateMediaPlayer", [](CPelorixView& v) { v.CreateMediaPlayer(); }},
+    {"CreateToolTip", [](CPelorixView& v) { v.tooltip = new CToolTipControl(&v); }},
+    {"CreateFaceButtons", [](CPelorixView& v) { v.CreateFaceButtons(); }},
+    {"SetHotZones", [](CPelorixView& v) { v.SetHotZones(); }},
+    {"PointToolTipsAtModule", [](CPelorixView& v) { v.PointToolTipsAtModule(); }},
+    {"ActivateToolTip", [](CPelorixView& v) { v.ActivateToolTip(); }},
+    {"CreateFonts", [](CPelorixView& v) { v.CreateFonts(); }},
+    {"SetPanelStartValues", [](CPelorixView& v) { v.SetPanelStartValues(); }},
+    {"SeedRandom", [](CPelorixView&) { std::srand(static_cast<unsigned>(std::time(nullptr))); }},
+    {"SetProbeAutoStart", [](CPelorixView& v) { v.durationProbe->SetAutoStart(false); }},
+    {"ReadPlatformVersion", nullptr},  // every platform here has window regions
+    {"DiscoverMixer", [](CPelorixView& v) { v.mixerReady = v.mixerSliders.DiscoverMixer(); }},
+    {"EmptySkinFile", [](CPelorixView& v) { v.skinMenu.Skin().file.clear(); }},
+    {"ApplyVoiceLine", [](CPelorixView& v) { v.effects.ApplyVoiceLine(); }},
+    {"StartTimer", [](CPelorixView& v) { v.timerId = v.startTimer(kTimerPeriodMs); }},
+    {"SetRegion", [](CPelorixView& v) { v.frame->SetWindowRegion(CMainFrame::ShapeRegion()); }},
+    {"LoadSettings", [](CPelorixView& v) { v.LoadSettings(); }},
+    {"DropMissingSkinFile", [](CPelorixView& v) { v.skinMenu.DropMissingSkinFile(); }},
+    {"ClampWindowPosition", [](CPelorixView& v) { v.frame->ClampStartPosition(system::ScreenSize()); }},
+    {"PlaceWindow", [](CPelorixView& v) { v.PlaceWindow(); }},
+}};
+
+const std::array<CPelorixView::Step, 11> CPelorixView::kTearDownSteps{{
+    {"StopCdDevice", [](CPelorixView& v) { v.StopCdDevice(); }},
+    {"SaveSettings", [](CPelorixView& v) { v.SaveSettings(); }},
+    {"DefaultDestroy", nullptr},  // the widgets go with their parents
+    {"DeleteFaceButtons", [](CPelorixView& v) { v.DeleteFaceButtons(); }},
+    {"DeleteToolTip", [](CPelorixView& v) { delete std::exchange(v.tooltip, nullptr); }},
+    {"CloseWaveDevice", [](CPelorixView& v) { v.recorderPanel.CloseWaveDevice(); }},
+    {"ReleaseResourceModule", [](CPelorixView& v) { v.ReleaseResourceModule(); }},
+    {"CloseMixer", [](CPelorixView& v) { v.mixerSliders.CloseMixer(); }},
+    {"StopTimer", [](CPelorixView& v) {
+       if (v.timerId != 0) v.killTimer(v.timerId);
+       v.timerId = 0;
+     }},
+    {"ClearItems", [](CPelorixView& v) { v.playlistPanel.ClearItems(); }},
+    {"DeleteMediaPlayer", [](CPelorixView& v) { v.DeleteMediaPlayer(); }},
+}};
 
 void CPelorixView::OnInitialUpdate() {
   if (initialised) return;
   initialised = true;
-  FormViewInitialUpdate();   // 1
-  SetProgramDir();           // 2
-  RemoveClientEdge();        // 3
-  SelectResourceModule();    // 4
-  SetDeviceStartValues();    // 5
-  CreateMediaPlayer();       // 6
-  CreateToolTip();           // 7
-  CreateFaceButtons();       // 8
-  SetHotZones();             // 9
-  PointToolTipsAtModule();   // 10
-  ActivateToolTip();         // 11
-  CreateFonts();             // 12
-  SetPanelStartValues();     // 13
-  SeedRandom();              // 14
-  SetProbeAutoStart();       // 15
-  ReadPlatformVersion();     // 16
-  mixerReady = DiscoverMixer();  // 17
-  EmptySkinFile();           // 18
-  ApplyVoiceLine();          // 19
-  StartTimer();              // 20
-  SetRegion();               // 21
-  LoadSettings();            // 22
-  DropMissingSkinFile();     // 23
-  ClampWindowPosition();     // 24
-  PlaceWindow();             // 25
+  RunSteps(kStartUpSteps);
 }
 
-void CPelorixView::FormViewInitialUpdate() {
-  Trace("FormViewInitialUpdate");
-  // The measuring player: never shown, never plays.
-  durationProbe = std::make_unique<CMediaPlayer2>();
+void CPelorixView::OnDestroy() {
+  if (!initialised || destroyed) return;
+  destroyed = true;
+  RunSteps(kTearDownSteps);
 }
-
-void CPelorixView::SetProgramDir() {
-  Trace("SetProgramDir");
-  programDir = system::ProgramDir();
-}
-
-void CPelorixView::RemoveClientEdge() { Trace("RemoveClientEdge"); }
 
 void CPelorixView::SelectResourceModule() {
-  Trace("SelectResourceModule");
   resourceModule = ResourceModule::Program();
   if (std::optional<ResourceModule> language = SelectInterfaceLanguage()) resourceModule = *language;
-  buttonResourceModule = resourceModule;
+  skinMenu.Skin().module = resourceModule;
 }
 
 void CPelorixView::SetDeviceStartValues() {
-  Trace("SetDeviceStartValues");
-  cdMode = false;
-  cdPaused = false;
-  environment = -2;
+  player.cdMode = false;
+  player.cdPaused = false;
+  mixerDevice.environment = -2;
   cdPoller.cdTracksListed = false;  // the player's CD device starts closed
   cdDriver.onNotify = [this](uint32_t code, uint32_t deviceId) { OnMciNotify(code, deviceId); };
 }
 
 void CPelorixView::CreateMediaPlayer() {
-  Trace("CreateMediaPlayer");
   mediaPlayer = std::make_unique<CMediaPlayer2>();
-  mediaPlayer->onEndOfStream = [this](int32_t) { OnEndOfStream(); };
-  // The picture window; hidden while videoHidden (the face paint hides it).
+  mediaPlayer->onEndOfStream = [this](int32_t) {
+    Trace("OnEndOfStream");
+    transport.OnEndOfStream();
+  };
+  // The picture window; hidden while the display strip shows (the face paint hides it).
   mediaPlayerWindow = new VideoWindow(*mediaPlayer, this);
   mediaPlayerWindow->setObjectName(QStringLiteral("mediaPlayerWindow"));
   mediaPlayerWindow->setGeometry(region::MediaPicture.x, region::MediaPicture.y, region::MediaPicture.w,
@@ -134,16 +154,10 @@ void CPelorixView::CreateMediaPlayer() {
   mediaPlayer->SetSendErrorEvents(false);
 }
 
-void CPelorixView::CreateToolTip() {
-  Trace("CreateToolTip");
-  tooltip = new CToolTipControl(this);
-}
-
 void CPelorixView::CreateFaceButtons() {
-  Trace("CreateFaceButtons");
   for (size_t i = 0; i < ButtonLayout.size(); ++i) {
     const ButtonRow& row = ButtonLayout[i];
-    auto* button = new CFaceButton(row, this, [this](uint32_t word) { OnCommand(word); });
+    auto* button = new CFaceButton(row, skinMenu.Skin(), this, [this](uint32_t word) { OnCommand(word); });
     button->show();
     faceButtons[i] = button;
     if (tooltip) {
@@ -165,7 +179,6 @@ constexpr std::array<std::pair<int, int>, 4> kZoneTools{{
 }  // namespace
 
 void CPelorixView::SetHotZones() {
-  Trace("SetHotZones");
   hotZones = kHotZones;
   if (!tooltip) return;
   for (const auto& [zone, textId] : kZoneTools) {
@@ -174,7 +187,6 @@ void CPelorixView::SetHotZones() {
 }
 
 void CPelorixView::PointToolTipsAtModule() {
-  Trace("PointToolTipsAtModule");
   if (resourceModule.IsProgram() || !tooltip) return;
   for (size_t i = 0; i < faceButtons.size(); ++i) {
     if (faceButtons[i]) tooltip->SetToolModule(faceButtons[i], kTooltipFirst + int(i), resourceModule);
@@ -183,7 +195,6 @@ void CPelorixView::PointToolTipsAtModule() {
 }
 
 void CPelorixView::ActivateToolTip() {
-  Trace("ActivateToolTip");
   if (!tooltip) return;
   tooltip->Activate(true);
   // The same texts name the buttons and zones for a screen reader.
@@ -199,137 +210,48 @@ void CPelorixView::ActivateToolTip() {
 }
 
 void CPelorixView::CreateFonts() {
-  Trace("CreateFonts");
   fonts.statusFont = CellFont(10, QFont::Thin);
   fonts.panelFont = CellFont(11, QFont::Normal);
   fonts.titleFont = CellFont(15, QFont::Normal);
 }
 
 void CPelorixView::SetPanelStartValues() {
-  Trace("SetPanelStartValues");
-  dragMode = DragMode::kNone;
-  topIndex = 0;
-  currentIndex = 0;
-  selectedIndex = -1;
-  restartFromFirst = false;
-  videoHidden = true;
-  recorded = false;
-  displayRefresh = false;
-  keyShift = 0;
-}
-
-void CPelorixView::SeedRandom() {
-  Trace("SeedRandom");
-  std::srand(static_cast<unsigned>(std::time(nullptr)));
-}
-
-void CPelorixView::SetProbeAutoStart() {
-  Trace("SetProbeAutoStart");
-  durationProbe->SetAutoStart(false);
-}
-
-void CPelorixView::ReadPlatformVersion() {
-  Trace("ReadPlatformVersion");
-  oldestPlatform = false;
-}
-
-void CPelorixView::EmptySkinFile() {
-  Trace("EmptySkinFile");
-  skinFile.clear();
-}
-
-void CPelorixView::StartTimer() {
-  Trace("StartTimer");
-  timerId = startTimer(kTimerPeriodMs);
-}
-
-void CPelorixView::SetRegion() {
-  Trace("SetRegion");
-  if (!oldestPlatform) frame->SetWindowRegion(CMainFrame::ShapeRegion());
-}
-
-void CPelorixView::DropMissingSkinFile() {
-  Trace("DropMissingSkinFile");
-  if (skinFile.isEmpty() || !QFileInfo(skinFile).isFile()) skinFile.clear();
-}
-
-void CPelorixView::ClampWindowPosition() {
-  Trace("ClampWindowPosition");
-  const QSize screen = system::ScreenSize();
-  const Position p = ClampPosition({positionX, positionY}, screen.width(), screen.height());
-  positionX = p.x;
-  positionY = p.y;
+  router.dragMode = DragMode::kNone;
+  playlist.topIndex = 0;
+  playlist.currentIndex = 0;
+  playlist.selectedIndex = -1;
+  playlist.restartFromFirst = false;
+  player.videoHidden = true;
+  recorderPanel.state.recorded = false;
+  timeDisplay.displayRefresh = false;
+  mixerDevice.keyShift = 0;
 }
 
 void CPelorixView::PlaceWindow() {
-  Trace("PlaceWindow");
-  frame->move(positionX, positionY);
+  frame->move(frame->StartPosition().x, frame->StartPosition().y);
   frame->show();
   frame->raise();
 }
 
-// ---- Tear-down ------------------------------------------------------------------------------
-
-void CPelorixView::OnDestroy() {
-  if (!initialised || destroyed) return;
-  destroyed = true;
-  StopCdDevice();           // 1
-  SaveSettings();           // 2
-  DefaultDestroy();         // 3
-  DeleteFaceButtons();      // 4
-  DeleteToolTip();          // 5
-  CloseWaveDevice();        // 6
-  ReleaseResourceModule();  // 7
-  CloseMixer();             // 8
-  StopTimer();              // 9
-  ClearItems();             // 10
-  DeleteMediaPlayer();      // 11
-}
-
 void CPelorixView::StopCdDevice() {
-  Trace("StopCdDevice");
-  if (cdAudio.DeviceId() != 0) CloseCdDevice();
+  if (cdAudio.DeviceId() == 0) return;
+  Trace("CloseCdDevice");
+  cdAudio.CloseCdDevice();
 }
-
-void CPelorixView::DefaultDestroy() { Trace("DefaultDestroy"); }
 
 void CPelorixView::DeleteFaceButtons() {
-  Trace("DeleteFaceButtons");
-  for (CFaceButton*& button : faceButtons) {
-    delete button;
-    button = nullptr;
-  }
-}
-
-void CPelorixView::DeleteToolTip() {
-  Trace("DeleteToolTip");
-  delete tooltip;
-  tooltip = nullptr;
-}
-
-void CPelorixView::CloseWaveDevice() {
-  Trace("CloseWaveDevice");
-  recorderPanel.CloseWaveDevice();
+  for (CFaceButton*& button : faceButtons) delete std::exchange(button, nullptr);
 }
 
 void CPelorixView::ReleaseResourceModule() {
-  Trace("ReleaseResourceModule");
   if (resourceModule.IsProgram()) return;
-  buttonResourceModule = ResourceModule::Program();
+  skinMenu.Skin().module = ResourceModule::Program();
   resourceModule.Release();
   resourceModule = ResourceModule::Program();
 }
 
-void CPelorixView::StopTimer() {
-  Trace("StopTimer");
-  if (timerId != 0) killTimer(timerId);
-  timerId = 0;
-}
-
 void CPelorixView::DeleteMediaPlayer() {
-  Trace("DeleteMediaPlayer");
-  delete mediaPlayerWindow;
-  mediaPlayerWindow = nullptr;
+  delete std::exchange(mediaPlayerWindow, nullptr);
   mediaPlayer.reset();
   durationProbe.reset();
 }
@@ -337,11 +259,6 @@ void CPelorixView::DeleteMediaPlayer() {
 // ---- Commands -------------------------------------------------------------------------------
 
 void CPelorixView::OnCommand(uint32_t word) {
-  // Prepared for every command: the skin file pattern and the play state the Play and Pause
-  // cases decide on.
-  skinSearchPattern = programDir + QStringLiteral("/*.bmp");
-  commandPlayState = mediaPlayer ? mediaPlayer->GetPlayState() : PlayState::kNothingOpen;
-
   commands.Dispatch(word, [this](std::string_view name) { Trace(name); });
 }
 
@@ -356,7 +273,7 @@ void CPelorixView::MinimizeWindow() {
 
 // ---- Drawing --------------------------------------------------------------------------------
 
-SkinAtlas CPelorixView::LoadAtlas() const { return quimbo::LoadAtlas(skinFile, resourceModule); }
+SkinAtlas CPelorixView::LoadAtlas() const { return skinMenu.Skin().Atlas(); }
 
 void CPelorixView::InvalidateFace() {
   facePaintPending = true;
@@ -366,7 +283,7 @@ void CPelorixView::InvalidateFace() {
 void CPelorixView::FacePaint() {
   const SkinAtlas atlas = LoadAtlas();
   surface.Blit(atlas, QRect(FaceRect.x, FaceRect.y, FaceRect.w, FaceRect.h), QPoint(0, 0));
-  if (videoHidden && mediaPlayerWindow) mediaPlayerWindow->hide();
+  if (player.videoHidden && mediaPlayerWindow) mediaPlayerWindow->hide();
   // The measuring player has no window to hide.
 }
 

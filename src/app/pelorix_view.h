@@ -1,6 +1,6 @@
 // CPelorixView: the face, and the router between the window and the subsystem objects it owns.
-// Start-up (OnInitialUpdate) and tear-down (OnDestroy) run their steps in one fixed order, each
-// step a named operation. The 300-ms timer runs the painters of the subsystem objects, pointer
+// Start-up (OnInitialUpdate) and tear-down (OnDestroy) run the rows of their step tables in
+// order, each a named operation. The 300-ms timer runs the painters of the subsystem objects, pointer
 // events on the bare face go through the hot-zone router to their zone operations, commands go
 // through the command table to their cases. The view holds no subsystem logic itself: the
 // routes are in view_parts.cpp, one line per call into an object.
@@ -58,6 +58,7 @@
 
 namespace quimbo {
 
+class CFaceButton;
 class CMainFrame;
 class CMediaPlayer2;
 class CToolTipControl;
@@ -66,15 +67,28 @@ class CPelorixView : public QWidget, public ZoneOperations {
  public:
   // Receives the name of every step and operation as it runs (tests check the order with it).
   using CallLog = std::function<void(std::string_view)>;
+  // A start-up or tear-down step: its name in the call log and what it runs (nothing: a step
+  // that has nothing to do on this platform keeps its place in the order).
+  struct Step {
+    std::string_view name;
+    void (*run)(CPelorixView& view);
+  };
+  static const std::array<Step, 25> kStartUpSteps;
+  static const std::array<Step, 11> kTearDownSteps;
 
   CPelorixView(CMainFrame* frame, CallLog callLog = {});
   ~CPelorixView() override;
 
+  // Where language bundles and skin files are looked for (empty: the usual folders); before
+  // OnInitialUpdate.
+  void SetSearchFolders(const QStringList& languageBundleFolders, const QStringList& skinFolders);
   void OnInitialUpdate();
   void OnDestroy();
   // The command handler: selection on the whole 32-bit command word.
   void OnCommand(uint32_t word);
   void OnTimer();
+  // Files from the command line join the playlist (measured by durationProbe); the first plays.
+  void OpenCommandLineFiles(const std::vector<std::string>& files);
 
   // A face paint at the next paint (the skin commands ask for one), with the buttons redrawn.
   void InvalidateFace();
@@ -83,97 +97,22 @@ class CPelorixView : public QWidget, public ZoneOperations {
   const Surface& WindowSurface() const { return surface; }
   CMainFrame* Frame() const { return frame; }
 
-  // ---- Members of the shell -----------------------------------------------------------------
-  QString programDir;
-  QStringList languageBundleFolders;  // empty: beside the program, then the installed data folder
-  QStringList skinFolders;            // empty: the program's folder, then the installed skins folder
-  ResourceModule resourceModule = ResourceModule::Program();
-  std::unique_ptr<CMediaPlayer2> mediaPlayer;
-  QWidget* mediaPlayerWindow = nullptr;  // the picture window at (11, 10)-(141, 121)
-  std::unique_ptr<CMediaPlayer2> durationProbe;
-  CToolTipControl* tooltip = nullptr;
-  std::array<HotZone, kHotZoneCount> hotZones{};
-  FaceFonts fonts;
-  int timerId = 0;
-  int32_t positionX = 150, positionY = 150;
-  MixerDevice mixerDevice;  // the program's mixer and its MixerMap
-  bool mixerReady = false;
-  bool oldestPlatform = false;  // never set: no platform here lacks window regions
-
-  // ---- The playlist and the player's state, shared by the playback and playlist objects ------
-  Playlist playlist;
-  PlayerState player;
-  MixerContext mixerContext{mixerDevice, mixerReady, player.cdMode, player.repeatMode};
-  MediaPlayerPort mediaPlayerPort{mediaPlayer, mediaPlayerWindow};
-  // The machine's CD driver (made at its first use), the player's CD device (its DeviceId() is
-  // cdDeviceId) and the poller (cdPoller.cdTracksListed).
-  CdDriver cdDriver;
-  MciCdAudio cdAudio{cdDriver};
-  CdPoller cdPoller{cdDriver, playlist, cdAudio};
-  MixerCdLine cdLineLevels{mixerContext};  // the player's levels onto the card's CD line
-  PlayerContext playerContext{playlist, player, mediaPlayerPort, cdAudio, cdLineLevels,
-                              [] { return std::rand() & 0x7FFF; }};
-
-  // ---- Start values of other parts' members -------------------------------------------------
-  bool& cdMode = player.cdMode;
-  bool& cdPaused = player.cdPaused;
-  int32_t& environment = mixerDevice.environment;
-  int32_t& topIndex = playlist.topIndex;
-  int32_t& currentIndex = playlist.currentIndex;
-  int32_t& selectedIndex = playlist.selectedIndex;
-  bool& restartFromFirst = playlist.restartFromFirst;
-  bool& videoHidden = player.videoHidden;
-  bool recorded = false;
-  int32_t& keyShift = mixerDevice.keyShift;
-  RepeatMode& repeatMode = player.repeatMode;
-  bool checkAudioCd = false;  // the CD polling switch, from the settings file only
-
-  // The hot-zone router; dragMode is its drag state (the seek bar reads it).
-  PointerRouter router;
-  DragMode& dragMode = router.dragMode;
-
-  Transport transport{playerContext};
-  SystemPlaylistDialogs playlistDialogs{this};
-
-  // ---- The subsystem objects, in the order the timer pass paints them -----------------------
-  StatusPanel statusPanel{mixerContext};
-  TimeDisplay timeDisplay{playerContext};
-  bool& displayRefresh = timeDisplay.displayRefresh;
-  MixerSliders mixerSliders{mixerContext};
-  SeekBar seekBar{playerContext, router.dragMode};
-  PlaylistPanel playlistPanel{playerContext, transport, router.dragMode, playlistDialogs,
-                              [this](const std::string& path) { return MeasureWithProbe(path); },
-                              timeDisplay.displayRefresh};
-  EngineWaveDevice waveDevice;
-  RecorderPanel recorderPanel{{this, &resourceModule, &recorded, [] { return SettingsPath(); }, &waveDevice, {}, {}, {}, {}}};
-  Effects effects{mixerContext};
-  SkinMenu skinMenu{{this, [this] { return skinFolders.isEmpty() ? SkinFolders(programDir) : skinFolders; },
-                     &resourceModule, [this] { InvalidateFace(); }, [this](uint32_t word) { OnCommand(word); }}};
-  // The right-click menu and the wheel's notches (the keys and the wheel: RouteFaceInput).
-  FaceMenu faceMenu{{this, &resourceModule, &skinMenu, [this](uint32_t word) { OnCommand(word); }, {}, {}, {}}};
-  WheelNotches wheelNotches;
-
-  // The values the command cases see, prepared before every selection.
-  QString skinSearchPattern;
-  PlayState commandPlayState = PlayState::kNothingOpen;
-
-  // ---- Operations of other parts, called at fixed points ------------------------------------
-  std::optional<ResourceModule> SelectInterfaceLanguage();
-  bool DiscoverMixer();
-  void ApplyVoiceLine();
-  void LoadSettings();
-  void SaveSettings();
-  void CloseCdDevice();
-  void CloseMixer();
-  void ClearItems();
-  void PollCdDrive();
-  void OnEndOfStream();
-  // The length of a media file by durationProbe (seconds; 0: none).
-  double MeasureWithProbe(const std::string& path);
-  // Files from the command line join the playlist (measured by durationProbe); the first plays.
-  void OpenCommandLineFiles(const std::vector<std::string>& files);
-  // A notification of an MCI device (its code and the device's id), on the UI thread.
-  void OnMciNotify(uint32_t code, uint32_t deviceId);
+  // The owners of what the shell shows, for the whole-program tests.
+  Playlist& PlaylistModel() { return playlist; }
+  PlayerState& Player() { return player; }
+  PointerRouter& Router() { return router; }
+  CdPoller& Poller() { return cdPoller; }
+  MciCdAudio& PlayerCd() { return cdAudio; }
+  const SeekBar& Seek() const { return seekBar; }
+  SkinMenu& Skins() { return skinMenu; }
+  const MixerDevice& Mixer() const { return mixerDevice; }
+  bool MixerReady() const { return mixerReady; }
+  CMediaPlayer2* MediaPlayer() const { return mediaPlayer.get(); }
+  QWidget* MediaPlayerWindow() const { return mediaPlayerWindow; }
+  CToolTipControl* ToolTip() const { return tooltip; }
+  const ResourceModule& Module() const { return resourceModule; }
+  // The face button with the command id (1000 to 1025); null before start-up and after tear-down.
+  CFaceButton* FaceButton(uint32_t id) const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -193,6 +132,13 @@ class CPelorixView : public QWidget, public ZoneOperations {
  private:
   void Trace(std::string_view name) const {
     if (callLog) callLog(name);
+  }
+  template <size_t N>
+  void RunSteps(const std::array<Step, N>& steps) {
+    for (const Step& step : steps) {
+      Trace(step.name);
+      if (step.run) step.run(*this);
+    }
   }
   // The pointer is over the view itself: inside the window's outline and on no child window.
   bool IsOverView(QPoint point) const;
@@ -226,44 +172,48 @@ class CPelorixView : public QWidget, public ZoneOperations {
   void KeyDragMove(int x, int y) override;
   void ScrollbarDragMove(int x, int y) override;
 
-  // Start-up steps, in order.
-  void FormViewInitialUpdate();
-  void SetProgramDir();
-  void RemoveClientEdge();
+  // Steps with more than one line to them (the others are written in the step tables).
   void SelectResourceModule();
+  void ActivateToolTip();
   void SetDeviceStartValues();
   void CreateMediaPlayer();
-  void CreateToolTip();
   void CreateFaceButtons();
   void SetHotZones();
   void PointToolTipsAtModule();
-  void ActivateToolTip();
   void CreateFonts();
   void SetPanelStartValues();
-  void SeedRandom();
-  void SetProbeAutoStart();
-  void ReadPlatformVersion();
-  void EmptySkinFile();
-  void StartTimer();
-  void SetRegion();
-  void DropMissingSkinFile();
-  void ClampWindowPosition();
+  void LoadSettings();
+  void SaveSettings();
   void PlaceWindow();
-  // Tear-down steps, in order (with SaveSettings, CloseMixer and ClearItems above).
   void StopCdDevice();
-  void DefaultDestroy();
   void DeleteFaceButtons();
-  void DeleteToolTip();
-  void CloseWaveDevice();
   void ReleaseResourceModule();
-  void StopTimer();
   void DeleteMediaPlayer();
+  // Language bundle chosen for the user's interface language; none: the program's own resources.
+  std::optional<ResourceModule> SelectInterfaceLanguage();
+  // The length of a media file by durationProbe (seconds; 0: none).
+  double MeasureWithProbe(const std::string& path);
+  // A notification of an MCI device (its code and the device's id), on the UI thread.
+  void OnMciNotify(uint32_t code, uint32_t deviceId);
   // Cases of the window commands.
   void PostClose();
   void MinimizeWindow();
 
+  // ---- The shell's own -------------------------------------------------------------------------
   CMainFrame* frame;
   CallLog callLog;
+  QString programDir;
+  QStringList languageBundleFolders;  // empty: beside the program, then the installed data folder
+  QStringList skinFolders;            // empty: the program's folder, then the installed skins folder
+  ResourceModule resourceModule = ResourceModule::Program();
+  std::unique_ptr<CMediaPlayer2> mediaPlayer;
+  QWidget* mediaPlayerWindow = nullptr;  // the picture window at (11, 10)-(141, 121)
+  std::unique_ptr<CMediaPlayer2> durationProbe;
+  CToolTipControl* tooltip = nullptr;
+  std::array<CFaceButton*, kButtonCount> faceButtons{};  // entry i: the button with id 1000 + i
+  std::array<HotZone, kHotZoneCount> hotZones{};
+  FaceFonts fonts;
+  int timerId = 0;
   CSettings settings;
   CLanguage language;
   Surface surface;
@@ -271,6 +221,42 @@ class CPelorixView : public QWidget, public ZoneOperations {
   bool initialised = false;
   bool destroyed = false;
   bool facePaintPending = true;
+
+  // ---- What the subsystem objects share (they hold references: these come first) -------------
+  MixerDevice mixerDevice;  // the program's mixer and its MixerMap
+  bool mixerReady = false;
+  Playlist playlist;
+  PlayerState player;
+  MixerContext mixerContext{mixerDevice, mixerReady, player.cdMode, player.repeatMode};
+  MediaPlayerPort mediaPlayerPort{mediaPlayer, mediaPlayerWindow};
+  // The machine's CD driver (made at its first use), the player's CD device and the poller.
+  CdDriver cdDriver;
+  MciCdAudio cdAudio{cdDriver};
+  CdPoller cdPoller{cdDriver, playlist, cdAudio};
+  MixerCdLine cdLineLevels{mixerContext};  // the player's levels onto the card's CD line
+  PlayerContext playerContext{playlist, player, mediaPlayerPort, cdAudio, cdLineLevels,
+                              [] { return std::rand() & 0x7FFF; }};
+  // The hot-zone router, owner of the drag state.
+  PointerRouter router{*this, hotZones, mixerReady};
+
+  // ---- The subsystem objects, in the order the timer pass paints them -------------------------
+  Transport transport{playerContext};
+  SystemPlaylistDialogs playlistDialogs{this};
+  StatusPanel statusPanel{mixerContext};
+  TimeDisplay timeDisplay{playerContext};
+  MixerSliders mixerSliders{mixerContext};
+  SeekBar seekBar{playerContext, router.dragMode};
+  PlaylistPanel playlistPanel{playerContext, transport, router.dragMode, playlistDialogs,
+                              [this](const std::string& path) { return MeasureWithProbe(path); },
+                              timeDisplay.displayRefresh};
+  EngineWaveDevice waveDevice;
+  RecorderPanel recorderPanel{{this, &resourceModule, [] { return SettingsPath(); }, &waveDevice, {}, {}, {}, {}}};
+  Effects effects{mixerContext};
+  SkinMenu skinMenu{{this, [this] { return skinFolders.isEmpty() ? SkinFolders(programDir) : skinFolders; },
+                     [this] { InvalidateFace(); }, [this](uint32_t word) { OnCommand(word); }}};
+  // The right-click menu and the wheel's notches (the keys and the wheel: RouteFaceInput).
+  FaceMenu faceMenu{{this, &resourceModule, &skinMenu, [this](uint32_t word) { OnCommand(word); }, {}, {}, {}}};
+  WheelNotches wheelNotches;
 };
 
 }  // namespace quimbo

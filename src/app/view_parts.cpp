@@ -23,7 +23,6 @@ namespace quimbo {
 
 // ---- Steps of other parts in start-up and tear-down ------------------------------------------
 
-// Language bundle chosen for the user's interface language; none: the program's own resources.
 std::optional<ResourceModule> CPelorixView::SelectInterfaceLanguage() {
   const QStringList folders = languageBundleFolders.isEmpty() ? LanguageBundleFolders(programDir) : languageBundleFolders;
   std::optional<ResourceModule> bundle = language.SelectInterfaceLanguage(UserInterfaceLanguage(), folders);
@@ -32,61 +31,29 @@ std::optional<ResourceModule> CPelorixView::SelectInterfaceLanguage() {
   return bundle;
 }
 
-bool CPelorixView::DiscoverMixer() {
-  Trace("DiscoverMixer");
-  return mixerSliders.DiscoverMixer();
-}
-void CPelorixView::ApplyVoiceLine() {
-  Trace("ApplyVoiceLine");
-  effects.ApplyVoiceLine();
-}
 void CPelorixView::LoadSettings() {
-  Trace("LoadSettings");
   const SettingsValues values = settings.Load();
-  repeatMode = values.repeatMode;
-  positionX = values.positionX;
-  positionY = values.positionY;
-  checkAudioCd = values.checkAudioCd;
+  player.repeatMode = values.repeatMode;
+  frame->SetStartPosition({values.positionX, values.positionY});
   cdPoller.checkAudioCd = values.checkAudioCd;
   cdDriver.SetDrive(values.cdDrive);
-  skinFile = values.skinFile;
+  skinMenu.Skin().file = values.skinFile;
   mediaPlayer->SetMute(values.mute);
   mediaPlayer->SetVolume(values.volume);
 }
 
 // The frame's own position is stored, the one start-up places, so the window does not creep.
 void CPelorixView::SaveSettings() {
-  Trace("SaveSettings");
   // A logout's second signal (or `timeout`'s to the group) waits until the file is written whole.
   const system::HoldQuitSignals hold;
   SettingsValues values;
-  values.repeatMode = repeatMode;
+  values.repeatMode = player.repeatMode;
   values.mute = mediaPlayer->GetMute();
   values.volume = mediaPlayer->GetVolume();
   values.positionX = frame->x();
   values.positionY = frame->y();
-  values.skinFile = skinFile;
+  values.skinFile = skinMenu.Skin().file;
   settings.Save(values);
-}
-void CPelorixView::CloseCdDevice() {
-  Trace("CloseCdDevice");
-  cdAudio.CloseCdDevice();
-}
-void CPelorixView::CloseMixer() {
-  Trace("CloseMixer");
-  mixerSliders.CloseMixer();
-}
-void CPelorixView::ClearItems() {
-  Trace("ClearItems");
-  playlistPanel.ClearItems();
-}
-void CPelorixView::PollCdDrive() {
-  Trace("PollCdDrive");
-  cdPoller.PollCdDrive();
-}
-void CPelorixView::OnEndOfStream() {
-  Trace("OnEndOfStream");
-  transport.OnEndOfStream();
 }
 double CPelorixView::MeasureWithProbe(const std::string& path) {
   if (!durationProbe) return 0.0;
@@ -116,7 +83,7 @@ void CPelorixView::OnMciNotify(uint32_t code, uint32_t deviceId) { transport.OnC
 
 void CPelorixView::OnTimer() {
   WithDrawingPass([this](const DrawingPass& pass) {
-    if (videoHidden) {  // the picture covers the status panel
+    if (player.videoHidden) {  // the picture covers the status panel
       Trace("DrawStatusPanel");
       statusPanel.DrawStatusPanel(pass);
       Trace("DrawTimeDisplay");  // the status panel ends with the time display
@@ -133,7 +100,8 @@ void CPelorixView::OnTimer() {
     Trace("DrawRecorderPanel");
     recorderPanel.DrawRecorderPanel(pass);
   });
-  PollCdDrive();
+  Trace("PollCdDrive");
+  cdPoller.PollCdDrive();
 }
 
 // ---- Zone operations: the pointer router's calls, each with a drawing pass -------------------

@@ -9,10 +9,8 @@
 
 namespace quimbo {
 
-std::array<CFaceButton*, kButtonCount> faceButtons{};
-
-CFaceButton::CFaceButton(const ButtonRow& row, QWidget* parent, CommandTarget target)
-    : QAbstractButton(parent), row_(row), target_(std::move(target)) {
+CFaceButton::CFaceButton(const ButtonRow& row, const SkinState& skin, QWidget* parent, CommandTarget target)
+    : QAbstractButton(parent), row_(row), skin_(skin), target_(std::move(target)) {
   setGeometry(row.x, row.y, row.w, row.h);
   // A click gives the face the focus, where the keys are taken.
   setFocusPolicy(Qt::ClickFocus);
@@ -26,7 +24,7 @@ CFaceButton::CFaceButton(const ButtonRow& row, QWidget* parent, CommandTarget ta
 }
 
 void CFaceButton::paintEvent(QPaintEvent*) {
-  const SkinAtlas atlas = LoadAtlas(skinFile, buttonResourceModule);
+  const SkinAtlas atlas = skin_.Atlas();
   const QRect source = isDown() ? QRect(row_.atlasX, row_.atlasY, row_.w, row_.h) : QRect(row_.x, row_.y, row_.w, row_.h);
   QPainter p(this);
   p.setCompositionMode(QPainter::CompositionMode_Source);

@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "face/layout.h"
+#include "face/skin_atlas.h"
 
 namespace quimbo {
 
@@ -25,7 +26,8 @@ class CFaceButton : public QAbstractButton {
  public:
   using CommandTarget = std::function<void(uint32_t word)>;
 
-  CFaceButton(const ButtonRow& row, QWidget* parent, CommandTarget target);
+  // Draws from `skin`, which outlives the button.
+  CFaceButton(const ButtonRow& row, const SkinState& skin, QWidget* parent, CommandTarget target);
 
   const ButtonRow& Row() const { return row_; }
 
@@ -39,10 +41,8 @@ class CFaceButton : public QAbstractButton {
 
  private:
   ButtonRow row_;
+  const SkinState& skin_;
   CommandTarget target_;
 };
-
-// The program-wide array of the face buttons; entry i holds the button with id 1000 + i.
-extern std::array<CFaceButton*, kButtonCount> faceButtons;
 
 }  // namespace quimbo

@@ -12,9 +12,6 @@
 
 namespace quimbo {
 
-QString skinFile;
-ResourceModule buttonResourceModule = ResourceModule::Program();
-
 namespace {
 
 // A skin file or picture larger than this is refused before it is decoded.

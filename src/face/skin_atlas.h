@@ -24,12 +24,17 @@ namespace quimbo {
 
 using SkinAtlas = QImage;
 
-// The program-wide skin: the chosen skin file (empty: the atlas of the resource module) and the
-// copy of resourceModule that the face buttons draw from.
-extern QString skinFile;
-extern ResourceModule buttonResourceModule;
-
 SkinAtlas LoadAtlas(const QString& skinFile, const ResourceModule& module);
+
+// The skin choice: the chosen skin file (empty: the base skin, the atlas of `module`) and the
+// resource module the base skin comes from. The skin menu owns it; the view's drawing passes and
+// the face buttons draw from it.
+struct SkinState {
+  QString file;
+  ResourceModule module = ResourceModule::Program();
+
+  SkinAtlas Atlas() const { return LoadAtlas(file, module); }
+};
 
 // Forgets every cached atlas (benchmarks use it to time a cold load).
 void ClearAtlasCache();

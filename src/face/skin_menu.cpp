@@ -78,8 +78,8 @@ std::vector<SkinMenuItem> BuildSkinMenu(const ResourceModule& module, const std:
 }
 
 void SkinMenu::AddSkinItems(QMenu* menu) const {
-  if (!host_.view || !host_.folders || !host_.resourceModule) return;
-  const std::vector<SkinMenuItem> items = BuildSkinMenu(*host_.resourceModule, ListSkinFiles(host_.folders()), skinFile);
+  if (!host_.view || !host_.folders) return;
+  const std::vector<SkinMenuItem> items = BuildSkinMenu(skin_.module, ListSkinFiles(host_.folders()), skin_.file);
   auto* group = new QActionGroup(menu);
   group->setExclusive(true);
   for (const SkinMenuItem& item : items) {
@@ -99,7 +99,7 @@ void SkinMenu::AddSkinItems(QMenu* menu) const {
 }
 
 void SkinMenu::ShowSkinMenu() {
-  if (!host_.view || !host_.folders || !host_.resourceModule) return;
+  if (!host_.view || !host_.folders) return;
   // The popup runs in the program's own event loop; it is destroyed when it closes.
   auto* menu = new QMenu(host_.view);
   menu->setObjectName(QStringLiteral("skinMenu"));
@@ -109,7 +109,7 @@ void SkinMenu::ShowSkinMenu() {
 }
 
 void SkinMenu::SelectBaseSkin() {
-  skinFile.clear();
+  skin_.file.clear();
   if (host_.invalidateFace) host_.invalidateFace();
 }
 
@@ -117,8 +117,12 @@ void SkinMenu::SelectSkinFile(int n) {
   if (!host_.folders || n < 0) return;
   const std::vector<SkinFileEntry> files = ListSkinFiles(host_.folders());
   if (n >= int(files.size())) return;
-  skinFile = files[size_t(n)].path;
+  skin_.file = files[size_t(n)].path;
   if (host_.invalidateFace) host_.invalidateFace();
+}
+
+void SkinMenu::DropMissingSkinFile() {
+  if (!QFileInfo(skin_.file).isFile()) skin_.file.clear();
 }
 
 }  // namespace quimbo

@@ -12,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+#include "face/skin_atlas.h"
 #include "platform/resources/resource_module.h"
 
 class QMenu;
@@ -52,7 +53,6 @@ class SkinMenu {
   struct Host {
     QWidget* view = nullptr;                // owns the popup; the anchor is in its coordinates
     std::function<QStringList()> folders;   // where the skin files are listed from
-    const ResourceModule* resourceModule = nullptr;
     std::function<void()> invalidateFace;   // the face paint that shows a new skin at once
     std::function<void(uint32_t)> command;  // a chosen item's command, posted as the menu closes
   };
@@ -70,8 +70,15 @@ class SkinMenu {
   // one reaches the view as its command once the menu has closed.
   void AddSkinItems(QMenu* menu) const;
 
+  // The skin in use; its module is the menu's too (menu 145).
+  SkinState& Skin() { return skin_; }
+  const SkinState& Skin() const { return skin_; }
+  // A start-up step: a chosen file that is no longer a file gives the base skin.
+  void DropMissingSkinFile();
+
  private:
   Host host_;
+  SkinState skin_;
 };
 
 }  // namespace quimbo

@@ -112,7 +112,7 @@ void RecorderPanel::SelectInputSource() {
 }
 
 void RecorderPanel::SaveRecordedData() {
-  if (!host_.recorded || !*host_.recorded) return;
+  if (!state.recorded) return;
   const QString path = host_.askSavePath(host_.view);
   if (!path.isEmpty()) SaveRecording(path);
 }
@@ -143,15 +143,13 @@ void RecorderPanel::OpenAttributeDialog() {
   auto* dialog = new CAttributeDialog(
       AttributeDialogTemplate(host_.resourceModule ? *host_.resourceModule : ResourceModule::Program()), dialogHost, host_.view);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
-  QObject::connect(dialog, &QDialog::finished, dialog, [recorded = host_.recorded] {
-    if (recorded) *recorded = false;
-  });
+  QObject::connect(dialog, &QDialog::finished, dialog, [recorded = &state.recorded] { *recorded = false; });
   host_.runDialog(dialog);
 }
 
 void RecorderPanel::StartRecording() {
   Device().SeekToEnd(state.waveDeviceId);
-  if (Device().Record(state.waveDeviceId) && host_.recorded) *host_.recorded = true;
+  if (Device().Record(state.waveDeviceId)) state.recorded = true;
 }
 
 // Only stops: the recording stays in the device, with no save under no name.

@@ -25,7 +25,6 @@ class RecorderPanel {
   struct Host {
     QWidget* view = nullptr;                        // owner of the dialogs
     const ResourceModule* resourceModule = nullptr;  // dialog 140
-    bool* recorded = nullptr;                       // the view's member
     std::function<std::string()> settingsPath;      // [Recording]
     WaveDevice* device = nullptr;                   // nullptr: no wave device attached
     // Seams the tests replace; empty: the real dialogs and QProcess.
@@ -46,7 +45,7 @@ class RecorderPanel {
   void SelectInputSource();
   void SaveRecordedData();
   // Closes the device (an unsaved recording is lost) and shows the dialog, modal to the view; it
-  // runs in the program's own event loop, and `recorded` is cleared when it closes.
+  // runs in the program's own event loop, and `state.recorded` is cleared when it closes.
   void OpenAttributeDialog();
   void StartRecording();
   void StopRecording();

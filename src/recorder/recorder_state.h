@@ -26,6 +26,7 @@ enum RecordingChoice : int {
 struct RecorderState {
   uint16_t waveDeviceId = 0;  // 0: no device open
   bool formatShown = false;   // set at the first confirmed format, never cleared
+  bool recorded = false;      // a take since start-up or the last attributes dialog: Save asks for a name
   int rateChoice = 0, sizeChoice = 0, channelChoice = 0;
   int userRate = 0;  // Hz
   int sampleRate = 0, bitsPerSample = 0, channels = 0;

@@ -47,7 +47,7 @@ class CdProgram : public ::testing::Test {
   }
   // The first tick, whether the program's own timer has run it already or not.
   static void FirstTick(CPelorixView& view) {
-    if (view.playlist.ItemCount() == 0 && !view.cdPoller.cdTracksListed) view.OnTimer();
+    if (view.PlaylistModel().ItemCount() == 0 && !view.Poller().cdTracksListed) view.OnTimer();
   }
   QTemporaryDir dir;
   QByteArray saved;
@@ -62,18 +62,18 @@ TEST_F(CdProgram, TheFirstTickListsTheTracksOfTheImage) {
   Settings("[Settings]\nCheck_Audio_CD=1\nCD_Drive=" + image.cuePath + "\n");
   Run([&](CPelorixView& view) {
     FirstTick(view);
-    ASSERT_EQ(view.playlist.ItemCount(), 13);
+    ASSERT_EQ(view.PlaylistModel().ItemCount(), 13);
     for (int t = 1; t <= 13; ++t) {
-      const PlayItem& item = view.playlist.ItemAt(t - 1);
+      const PlayItem& item = view.PlaylistModel().ItemAt(t - 1);
       EXPECT_EQ(item.path, (t < 10 ? "Track0" : "Track") + std::to_string(t) + ".cda");
       EXPECT_EQ(item.duration, static_cast<double>(image.MsfLength(t)));
     }
-    EXPECT_TRUE(view.cdPoller.cdTracksListed);
+    EXPECT_TRUE(view.Poller().cdTracksListed);
     view.OnTimer();
-    EXPECT_EQ(view.playlist.ItemCount(), 13);  // listed once
+    EXPECT_EQ(view.PlaylistModel().ItemCount(), 13);  // listed once
 
     std::filesystem::remove(image.cuePath);  // the disc taken out
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view.playlist.ItemCount() == 0; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.PlaylistModel().ItemCount() == 0; }, 10000));
   });
 }
 
@@ -101,8 +101,8 @@ TEST_F(CdProgram, BrokenImagesListNothingAndTheProgramRunsOn) {
       view.OnTimer();
       QTest::qWait(350);  // a tick of the program's own
       view.OnTimer();
-      EXPECT_EQ(view.playlist.ItemCount(), 0);
-      EXPECT_FALSE(view.cdPoller.cdTracksListed);
+      EXPECT_EQ(view.PlaylistModel().ItemCount(), 0);
+      EXPECT_FALSE(view.Poller().cdTracksListed);
     });
   }
 }
@@ -114,7 +114,7 @@ TEST_F(CdProgram, PollingOffListsNothing) {
   Settings("[Settings]\nCD_Drive=" + image.cuePath + "\n");
   Run([&](CPelorixView& view) {
     view.OnTimer();
-    EXPECT_EQ(view.playlist.ItemCount(), 0);
+    EXPECT_EQ(view.PlaylistModel().ItemCount(), 0);
   });
 }
 
@@ -131,19 +131,19 @@ TEST_F(CdProgram, AListedTrackPlaysAndTheNextFollowsAtItsEnd) {
   Settings("[Settings]\nCheck_Audio_CD=1\nCD_Drive=" + image.cuePath + "\n");
   Run([&](CPelorixView& view) {
     FirstTick(view);
-    ASSERT_EQ(view.playlist.ItemCount(), 4);
+    ASSERT_EQ(view.PlaylistModel().ItemCount(), 4);
     view.OnCommand(ID_BTN_PLAY);
-    ASSERT_NE(view.cdAudio.DeviceId(), 0u);
-    EXPECT_TRUE(view.cdMode);
-    EXPECT_EQ(view.cdAudio.QueryCdMode(), kMciModePlay);
-    EXPECT_EQ(TmsfTrack(view.cdAudio.QueryCdPosition()), 1u);
+    ASSERT_NE(view.PlayerCd().DeviceId(), 0u);
+    EXPECT_TRUE(view.Player().cdMode);
+    EXPECT_EQ(view.PlayerCd().QueryCdMode(), kMciModePlay);
+    EXPECT_EQ(TmsfTrack(view.PlayerCd().QueryCdPosition()), 1u);
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return view.currentIndex == 1 && TmsfTrack(view.cdAudio.QueryCdPosition()) == 2; }, 10000));
-    EXPECT_EQ(view.cdAudio.QueryCdMode(), kMciModePlay);
+        [&] { return view.PlaylistModel().currentIndex == 1 && TmsfTrack(view.PlayerCd().QueryCdPosition()) == 2; }, 10000));
+    EXPECT_EQ(view.PlayerCd().QueryCdMode(), kMciModePlay);
     view.OnCommand(ID_BTN_STOP);
-    EXPECT_EQ(view.cdAudio.DeviceId(), 0u);
+    EXPECT_EQ(view.PlayerCd().DeviceId(), 0u);
     view.OnTimer();
-    EXPECT_EQ(view.playlist.ItemCount(), 4);  // the disc is still in: nothing listed twice
+    EXPECT_EQ(view.PlaylistModel().ItemCount(), 4);  // the disc is still in: nothing listed twice
   });
 }
 

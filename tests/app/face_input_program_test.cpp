@@ -102,7 +102,7 @@ TEST_F(FaceInputProgram, AClickGivesTheFaceTheFocusAndEachKeyRunsItsButtonsCase)
   Start(3);
   view->clearFocus();
   ASSERT_NE(QApplication::focusWidget(), view);
-  QTest::mouseClick(faceButtons[ID_BTN_REPEAT - 1000], Qt::LeftButton);  // a button keeps no focus
+  QTest::mouseClick(view->FaceButton(ID_BTN_REPEAT), Qt::LeftButton);  // a button keeps no focus
   EXPECT_EQ(QApplication::focusWidget(), view);
   view->clearFocus();
   ASSERT_NE(QApplication::focusWidget(), view);
@@ -126,64 +126,64 @@ TEST_F(FaceInputProgram, AClickGivesTheFaceTheFocusAndEachKeyRunsItsButtonsCase)
 
 TEST_F(FaceInputProgram, SpacePausesWhatPlaysAndPlaysWhatIsPaused) {
   Start(1);
-  ASSERT_TRUE(RunUntil([&] { return view->mediaPlayer->GetPlayState() == PlayState::kPlaying; }));
+  ASSERT_TRUE(RunUntil([&] { return view->MediaPlayer()->GetPlayState() == PlayState::kPlaying; }));
   Key(Qt::Key_Space);
   EXPECT_EQ(log, std::vector<std::string>{"Pause"});
-  ASSERT_TRUE(RunUntil([&] { return view->mediaPlayer->GetPlayState() == PlayState::kPaused; }));
+  ASSERT_TRUE(RunUntil([&] { return view->MediaPlayer()->GetPlayState() == PlayState::kPaused; }));
   Key(Qt::Key_Space);
   EXPECT_EQ(log, std::vector<std::string>{"Play"});
-  EXPECT_TRUE(RunUntil([&] { return view->mediaPlayer->GetPlayState() == PlayState::kPlaying; }));
+  EXPECT_TRUE(RunUntil([&] { return view->MediaPlayer()->GetPlayState() == PlayState::kPlaying; }));
 }
 
 TEST_F(FaceInputProgram, UpAndDownAndTheWheelStepTheVolumeWithinItsRange) {
   Start();
-  view->mediaPlayer->SetVolume(-300);
+  view->MediaPlayer()->SetVolume(-300);
   Key(Qt::Key_Down);
-  EXPECT_EQ(view->mediaPlayer->GetVolume(), -450);
+  EXPECT_EQ(view->MediaPlayer()->GetVolume(), -450);
   Key(Qt::Key_Up);
   Key(Qt::Key_Up);
-  EXPECT_EQ(view->mediaPlayer->GetVolume(), -150);
+  EXPECT_EQ(view->MediaPlayer()->GetVolume(), -150);
   Wheel(QPoint(155, 30), 240);  // two notches over the volume slider; held at the top
-  EXPECT_EQ(view->mediaPlayer->GetVolume(), 0);
+  EXPECT_EQ(view->MediaPlayer()->GetVolume(), 0);
   Wheel(QPoint(155, 30), -120);
-  EXPECT_EQ(view->mediaPlayer->GetVolume(), -150);
-  view->mediaPlayer->SetVolume(-2950);
+  EXPECT_EQ(view->MediaPlayer()->GetVolume(), -150);
+  view->MediaPlayer()->SetVolume(-2950);
   Key(Qt::Key_Down);
-  EXPECT_EQ(view->mediaPlayer->GetVolume(), -3000);
+  EXPECT_EQ(view->MediaPlayer()->GetVolume(), -3000);
   Wheel(QPoint(80, 80), 120);  // the bare face: nothing
-  EXPECT_EQ(view->mediaPlayer->GetVolume(), -3000);
+  EXPECT_EQ(view->MediaPlayer()->GetVolume(), -3000);
 }
 
 TEST_F(FaceInputProgram, TheWheelScrollsTheListSeeksAndShiftsTheKey) {
   Start(8);
-  ASSERT_EQ(view->playlist.ItemCount(), 8);
-  view->playlist.ScrollTo(0);
+  ASSERT_EQ(view->PlaylistModel().ItemCount(), 8);
+  view->PlaylistModel().ScrollTo(0);
   Wheel(QPoint(50, 190), -120);  // towards the user: down the list
-  EXPECT_EQ(view->playlist.topIndex, 1);
+  EXPECT_EQ(view->PlaylistModel().topIndex, 1);
   Wheel(QPoint(155, 200), -240);  // on the scrollbar too
-  EXPECT_EQ(view->playlist.topIndex, 3);
+  EXPECT_EQ(view->PlaylistModel().topIndex, 3);
   Wheel(QPoint(50, 190), 600);
-  EXPECT_EQ(view->playlist.topIndex, 0);
+  EXPECT_EQ(view->PlaylistModel().topIndex, 0);
   Wheel(QPoint(100, 140), 120);
   EXPECT_EQ(log, std::vector<std::string>{"Forward"});
   Wheel(QPoint(100, 140), -240);
   EXPECT_EQ(log, (std::vector<std::string>{"Backward", "Backward"}));
-  if (view->mixerReady) {
-    const int before = view->keyShift;
+  if (view->MixerReady()) {
+    const int before = view->Mixer().keyShift;
     Wheel(QPoint(155, 95), before < 4 ? 120 : -120);
-    EXPECT_EQ(view->keyShift, before < 4 ? before + 1 : before - 1);
+    EXPECT_EQ(view->Mixer().keyShift, before < 4 ? before + 1 : before - 1);
   }
 }
 
 TEST_F(FaceInputProgram, DeleteRemovesThePickedRow) {
   Start(3);
-  const std::string second = view->playlist.ItemAt(1).path;
+  const std::string second = view->PlaylistModel().ItemAt(1).path;
   QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, QPoint(50, 165 + 12 + 5));  // row 2
-  ASSERT_EQ(view->playlist.selectedIndex, 1);
+  ASSERT_EQ(view->PlaylistModel().selectedIndex, 1);
   Key(Qt::Key_Delete);
   EXPECT_TRUE(Logged("RemoveFromPlaylist"));
-  ASSERT_EQ(view->playlist.ItemCount(), 2);
-  EXPECT_NE(view->playlist.ItemAt(1).path, second);
+  ASSERT_EQ(view->PlaylistModel().ItemCount(), 2);
+  EXPECT_NE(view->PlaylistModel().ItemAt(1).path, second);
 }
 
 TEST_F(FaceInputProgram, ARightClickOpensTheFaceMenuWhoseEntriesDoWhatTheButtonsDo) {
@@ -205,10 +205,10 @@ TEST_F(FaceInputProgram, ARightClickOpensTheFaceMenuWhoseEntriesDoWhatTheButtons
   EXPECT_TRUE(devices->actions().front()->isChecked());
   Choose(menu, Find(skins, "Walnut"));
   EXPECT_EQ(log, std::vector<std::string>{"SelectSkinFile"});
-  EXPECT_TRUE(skinFile.endsWith("/Walnut.bmp"));
+  EXPECT_TRUE(view->Skins().Skin().file.endsWith("/Walnut.bmp"));
 
   // On a button the face's menu opens as well; About shows name, version and libraries.
-  menu = RightClick(faceButtons[ID_BTN_PLAY - 1000], QPoint(5, 5));
+  menu = RightClick(view->FaceButton(ID_BTN_PLAY), QPoint(5, 5));
   ASSERT_NE(menu, nullptr);
   Choose(menu, Find(menu, "About Quimbo"));
   auto* about = view->findChild<QMessageBox*>("aboutBox");
@@ -223,7 +223,6 @@ TEST_F(FaceInputProgram, ARightClickOpensTheFaceMenuWhoseEntriesDoWhatTheButtons
   Choose(menu, Find(menu, "Quit"));
   EXPECT_EQ(log, std::vector<std::string>{"PostClose"});
   EXPECT_TRUE(RunUntil([&] { return frame.isNull(); }));
-  skinFile.clear();
 }
 
 // The accessible children of the face: every button and every zone by its tooltip text.
@@ -246,8 +245,8 @@ TEST_F(FaceInputProgram, AScreenReaderFindsEveryButtonAndZoneNamed) {
     }
   }
   for (int i = 0; i < kButtonCount; ++i) {
-    QAccessibleInterface* button = QAccessible::queryAccessibleInterface(faceButtons[size_t(i)]);
-    const QString tip = view->tooltip->ToolText(faceButtons[size_t(i)], kTooltipFirst + i);
+    QAccessibleInterface* button = QAccessible::queryAccessibleInterface(view->FaceButton(uint32_t(ID_BTN_POWER + i)));
+    const QString tip = view->ToolTip()->ToolText(view->FaceButton(uint32_t(ID_BTN_POWER + i)), kTooltipFirst + i);
     ASSERT_FALSE(tip.isEmpty());
     EXPECT_EQ(button->text(QAccessible::Name), tip);
     EXPECT_EQ(button->text(QAccessible::Description), tip);

@@ -41,7 +41,7 @@ class LanguageProgram : public ::testing::Test {
   QImage Face() const { return app.View()->WindowSurface().Image().copy(0, 0, kFaceWidth, kFaceHeight); }
   QString Tip(uint32_t id) const {
     const ButtonRow& row = ButtonLayout[id - 1000];
-    return app.View()->tooltip->TextAt(faceButtons[id - 1000], QPoint(row.w / 2, row.h / 2));
+    return app.View()->ToolTip()->TextAt(app.View()->FaceButton(id), QPoint(row.w / 2, row.h / 2));
   }
 
   QTemporaryDir folder;
@@ -52,11 +52,11 @@ class LanguageProgram : public ::testing::Test {
 TEST_F(LanguageProgram, GermanBundleGivesTheGermanFaceAndTooltips) {
   ASSERT_TRUE(QFile::copy(GERMAN_BUNDLE, folder.filePath("quimbo0407.dll")));
   Start();
-  const ResourceModule& module = app.View()->resourceModule;
+  const ResourceModule& module = app.View()->Module();
   ASSERT_FALSE(module.IsProgram());
   EXPECT_EQ(Tip(ID_BTN_POWER), QString::fromUtf8("Ausschalten"));
   EXPECT_EQ(Tip(ID_BTN_SKIN), QString::fromUtf8("Skin wechseln"));
-  EXPECT_EQ(app.View()->tooltip->TextAt(app.View(), QPoint(155, 30)), QString::fromUtf8("Lautstärke"));
+  EXPECT_EQ(app.View()->ToolTip()->TextAt(app.View(), QPoint(155, 30)), QString::fromUtf8("Lautstärke"));
   const QImage german = module.Bitmap(kBitmapAtlas);
   ASSERT_EQ(german.size(), QSize(kAtlasWidth, kAtlasHeight));
   EXPECT_EQ(Face(), german.convertToFormat(QImage::Format_RGB32).copy(0, 0, kFaceWidth, kFaceHeight));
@@ -72,7 +72,7 @@ TEST_F(LanguageProgram, AProgramFileUnderTheBundleNameIsRefused) {
   Start();
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("quimbo0407.dll is no language bundle"), std::string::npos) << err;
-  EXPECT_TRUE(app.View()->resourceModule.IsProgram());
+  EXPECT_TRUE(app.View()->Module().IsProgram());
   EXPECT_EQ(Tip(ID_BTN_POWER), "Power");
   EXPECT_EQ(Face(), ResourceModule::Program().Bitmap(kBitmapAtlas).convertToFormat(QImage::Format_RGB32).copy(0, 0, kFaceWidth, kFaceHeight));
 }

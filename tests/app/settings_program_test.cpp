@@ -31,7 +31,6 @@ class SettingsProgram : public ::testing::Test {
   }
   void TearDown() override {
     qputenv("XDG_CONFIG_HOME", saved);
-    skinFile.clear();
   }
   void Put(const std::string& text) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
@@ -62,12 +61,12 @@ class SettingsProgram : public ::testing::Test {
 
 TEST_F(SettingsProgram, AFirstRunStartsFromTheDefaultsAndWritesSixKeys) {
   Run([](CPelorixView& view, CMainFrame& frame) {
-    EXPECT_EQ(view.repeatMode, RepeatMode::kNone);
-    EXPECT_FALSE(view.mediaPlayer->GetMute());
-    EXPECT_EQ(view.mediaPlayer->GetVolume(), 0);
+    EXPECT_EQ(view.Player().repeatMode, RepeatMode::kNone);
+    EXPECT_FALSE(view.MediaPlayer()->GetMute());
+    EXPECT_EQ(view.MediaPlayer()->GetVolume(), 0);
     EXPECT_EQ(frame.pos(), QPoint(150, 150));
-    EXPECT_TRUE(skinFile.isEmpty());
-    EXPECT_FALSE(view.checkAudioCd);
+    EXPECT_TRUE(view.Skins().Skin().file.isEmpty());
+    EXPECT_FALSE(view.Poller().checkAudioCd);
   });
   EXPECT_EQ(Get(), "[Settings]\nRepeat=0\nMute=0\nVolume=0\nPosition_X=150\nPosition_Y=150\nSkin_File=\n");
 }
@@ -75,10 +74,10 @@ TEST_F(SettingsProgram, AFirstRunStartsFromTheDefaultsAndWritesSixKeys) {
 TEST_F(SettingsProgram, AHandSetFileReachesThePlayerAndSurvivesTheSave) {
   Put("[Settings]\nVolume=-1500\nMute=1\nRepeat=2\nCheck_Audio_CD=1\nsomething unknown\n");
   Run([](CPelorixView& view, CMainFrame&) {
-    EXPECT_EQ(view.mediaPlayer->GetVolume(), -1500);
-    EXPECT_TRUE(view.mediaPlayer->GetMute());
-    EXPECT_EQ(view.repeatMode, RepeatMode::kList);
-    EXPECT_TRUE(view.checkAudioCd);
+    EXPECT_EQ(view.MediaPlayer()->GetVolume(), -1500);
+    EXPECT_TRUE(view.MediaPlayer()->GetMute());
+    EXPECT_EQ(view.Player().repeatMode, RepeatMode::kList);
+    EXPECT_TRUE(view.Poller().checkAudioCd);
   });
   EXPECT_EQ(Get(),
             "[Settings]\nVolume=-1500\nMute=1\nRepeat=2\nCheck_Audio_CD=1\nsomething unknown\n"
@@ -88,7 +87,7 @@ TEST_F(SettingsProgram, AHandSetFileReachesThePlayerAndSurvivesTheSave) {
 TEST_F(SettingsProgram, ASkinFileThatIsGoneGivesTheBuiltInSkinAndIsSavedEmpty) {
   const QString skin = dir.filePath("Deleted.bmp");
   Put("[Settings]\nSkin_File=" + skin.toStdString() + "\n");
-  Run([](CPelorixView&, CMainFrame&) { EXPECT_TRUE(skinFile.isEmpty()); });
+  Run([](CPelorixView& view, CMainFrame&) { EXPECT_TRUE(view.Skins().Skin().file.isEmpty()); });
   EXPECT_NE(Get().find("Skin_File=\n"), std::string::npos) << Get();
 }
 

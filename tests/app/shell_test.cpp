@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@ namespace {
 
 using Log = std::vector<std::string>;
 
+// The order the steps run in; the view's step tables must name the same, and the log follow them.
 const Log kStartUp = {
     "FormViewInitialUpdate", "SetProgramDir", "RemoveClientEdge", "SelectResourceModule",
     "SetDeviceStartValues", "CreateMediaPlayer", "CreateToolTip", "CreateFaceButtons", "SetHotZones",
@@ -37,6 +39,13 @@ const Log kTearDown = {
     "StopCdDevice", "SaveSettings", "DefaultDestroy", "DeleteFaceButtons", "DeleteToolTip", "CloseWaveDevice",
     "ReleaseResourceModule", "CloseMixer", "StopTimer", "ClearItems", "DeleteMediaPlayer",
 };
+
+template <size_t N>
+Log Names(const std::array<CPelorixView::Step, N>& steps) {
+  Log names;
+  for (const CPelorixView::Step& step : steps) names.emplace_back(step.name);
+  return names;
+}
 
 // An atlas whose every pixel says where it is, so any misplaced copy shows.
 QImage PatternAtlas() {
@@ -60,20 +69,19 @@ class Shell : public ::testing::Test {
     QApplication::processEvents();
     log.clear();
   }
-  void TearDown() override { skinFile.clear(); }
 
   // Chooses a skin file with the pattern atlas and has the face painted from it.
   QImage UsePatternSkin() {
     const QImage atlas = PatternAtlas();
     const QString path = dir.filePath("pattern.bmp");
     EXPECT_TRUE(atlas.convertToFormat(QImage::Format_RGB888).save(path, "BMP"));
-    skinFile = path;
+    view->Skins().Skin().file = path;
     view->InvalidateFace();
     view->repaint();
     return atlas;
   }
 
-  CFaceButton* Button(uint32_t id) { return faceButtons[id - 1000]; }
+  CFaceButton* Button(uint32_t id) { return view->FaceButton(id); }
 
   void Send(QEvent::Type type, QPoint at, Qt::MouseButtons held, Qt::MouseButton button = Qt::LeftButton) {
     QMouseEvent event(type, QPointF(at), QPointF(view->mapToGlobal(at)), button, held, Qt::NoModifier);
@@ -87,9 +95,15 @@ class Shell : public ::testing::Test {
   CMainFrame* frame = nullptr;
 };
 
+TEST(ShellOrder, TheStepTablesHoldTheOrder) {
+  EXPECT_EQ(Names(CPelorixView::kStartUpSteps), kStartUp);
+  EXPECT_EQ(Names(CPelorixView::kTearDownSteps), kTearDown);
+}
+
 TEST(ShellOrder, StartUpThenPowerRunsTheTearDownInOrder) {
   Log log;
   QPointer<CMainFrame> frame;
+  std::vector<QPointer<CFaceButton>> buttons;
   {
     CPelorixApp app;
     CPelorixApp::Options options;
@@ -97,6 +111,8 @@ TEST(ShellOrder, StartUpThenPowerRunsTheTearDownInOrder) {
     ASSERT_TRUE(app.InitInstance(options));
     frame = app.Frame();
     EXPECT_EQ(log, kStartUp);
+    for (const ButtonRow& row : ButtonLayout) buttons.emplace_back(app.View()->FaceButton(uint32_t(row.id)));
+    EXPECT_EQ(std::count(buttons.begin(), buttons.end(), nullptr), 0);
 
     log.clear();
     app.View()->OnCommand(ID_BTN_POWER);
@@ -107,7 +123,7 @@ TEST(ShellOrder, StartUpThenPowerRunsTheTearDownInOrder) {
     Log expected = {"PostClose"};
     expected.insert(expected.end(), kTearDown.begin(), kTearDown.end());
     EXPECT_EQ(log, expected);
-    for (CFaceButton* button : faceButtons) EXPECT_EQ(button, nullptr);
+    for (const QPointer<CFaceButton>& button : buttons) EXPECT_TRUE(button.isNull());
   }
   EXPECT_EQ(log.size(), 1 + kTearDown.size()) << "the tear-down runs once";
 }
@@ -121,7 +137,7 @@ TEST(ShellOrder, AFileThatCannotBeOpenedIsSkippedAndTheStartUpGoesOn) {
   ASSERT_TRUE(app.InitInstance(options));
   EXPECT_NE(app.Frame(), nullptr);
   EXPECT_EQ(log, kStartUp);
-  EXPECT_EQ(app.View()->playlist.ItemCount(), 0);
+  EXPECT_EQ(app.View()->PlaylistModel().ItemCount(), 0);
 }
 
 TEST_F(Shell, FrameIsFramelessCutToItsOutlineAndPlaced) {
@@ -163,8 +179,8 @@ TEST_F(Shell, FirstPaintCopiesTheFaceBandAndASkinChangeRepaintsIt) {
   EXPECT_EQ(view->WindowSurface().Image().copy(0, 0, kFaceWidth, kFaceHeight), pattern.copy(0, 0, kFaceWidth, kFaceHeight));
   // Outside the face the surface stays black.
   EXPECT_EQ(view->WindowSurface().Image().pixel(305, 260), qRgb(0, 0, 0));
-  EXPECT_FALSE(view->mediaPlayerWindow->isVisible());
-  EXPECT_EQ(view->mediaPlayerWindow->geometry(), QRect(11, 10, 130, 111));
+  EXPECT_FALSE(view->MediaPlayerWindow()->isVisible());
+  EXPECT_EQ(view->MediaPlayerWindow()->geometry(), QRect(11, 10, 130, 111));
 }
 
 TEST_F(Shell, HeldButtonShowsPressedImageAndOnlyAReleaseOnItSendsItsCommand) {
@@ -188,7 +204,7 @@ TEST_F(Shell, HeldButtonShowsPressedImageAndOnlyAReleaseOnItSendsItsCommand) {
   EXPECT_EQ(play->grab().toImage().convertToFormat(QImage::Format_RGB32), atlas.copy(204, 70, 25, 20));
   QTest::mouseRelease(play, Qt::LeftButton, {}, QPoint(40, 5));
   EXPECT_TRUE(log.empty());
-  EXPECT_EQ(view->dragMode, DragMode::kNone);
+  EXPECT_EQ(view->Router().dragMode, DragMode::kNone);
 
   QTest::mouseClick(play, Qt::LeftButton, {}, inside);
   EXPECT_EQ(log, Log{"Play"});
@@ -251,7 +267,6 @@ TEST_F(Shell, DispatcherSelectsOnTheWholeCommandWord) {
     view->OnCommand(word);
     EXPECT_EQ(log, expected) << word;
   }
-  EXPECT_EQ(view->skinSearchPattern, view->programDir + "/*.bmp");
   EXPECT_TRUE(frame->isVisible()) << "a Power word with a notification code must not close";
 
   view->OnCommand(ID_BTN_MINIMIZE);
@@ -297,25 +312,25 @@ TEST_F(Shell, WindowFollowsThePointerUntilRelease) {
 }
 
 TEST_F(Shell, DragGoesOnAfterAReleaseOutsideUntilAReleaseOverTheView) {
-  view->dragMode = DragMode::kVolume;  // as a press on the volume thumb leaves it
+  view->Router().dragMode = DragMode::kVolume;  // as a press on the volume thumb leaves it
   // Released outside the outline (inside the view's rectangle, beyond the cut corner).
   Send(QEvent::MouseButtonRelease, QPoint(298, 3), Qt::NoButton);
-  EXPECT_EQ(view->dragMode, DragMode::kVolume);
+  EXPECT_EQ(view->Router().dragMode, DragMode::kVolume);
   // Moves over a face button belong to the button.
   Send(QEvent::MouseMove, QPoint(175, 15), Qt::NoButton, Qt::NoButton);
   EXPECT_TRUE(log.empty());
   Send(QEvent::MouseMove, QPoint(155, 30), Qt::NoButton, Qt::NoButton);
   EXPECT_EQ(log, Log{"VolumeDragMove"});
   Send(QEvent::MouseButtonRelease, QPoint(155, 30), Qt::NoButton);
-  EXPECT_EQ(view->dragMode, DragMode::kNone);
+  EXPECT_EQ(view->Router().dragMode, DragMode::kNone);
   log.clear();
   Send(QEvent::MouseMove, QPoint(155, 40), Qt::NoButton, Qt::NoButton);
   EXPECT_TRUE(log.empty());
 
-  view->dragMode = DragMode::kSeek;
+  view->Router().dragMode = DragMode::kSeek;
   Send(QEvent::MouseButtonRelease, QPoint(100, 140), Qt::NoButton);
   EXPECT_EQ(log, Log{"SeekRelease"});
-  EXPECT_EQ(view->dragMode, DragMode::kNone);
+  EXPECT_EQ(view->Router().dragMode, DragMode::kNone);
 }
 
 TEST_F(Shell, DoubleClickOnTheSeekBarActsAsOnePress) {
@@ -335,28 +350,28 @@ TEST_F(Shell, TimerPassCallsThePaintersInOrder) {
   EXPECT_EQ(log, (Log{"DrawStatusPanel", "DrawTimeDisplay", "DrawKeyThumb", "DrawVolumeThumb", "DrawSeekBar", "DrawPlaylistPanel",
                       "DrawRecorderPanel", "PollCdDrive"}));
   log.clear();
-  view->videoHidden = false;  // the picture covers the status panel
+  view->Player().videoHidden = false;  // the picture covers the status panel
   view->OnTimer();
   EXPECT_EQ(log, (Log{"DrawKeyThumb", "DrawVolumeThumb", "DrawSeekBar", "DrawPlaylistPanel", "DrawRecorderPanel",
                       "PollCdDrive"}));
 }
 
 TEST_F(Shell, ThirtyToolTipsComeFromTheResourceModule) {
-  const ResourceModule& module = view->resourceModule;
+  const ResourceModule& module = view->Module();
   ASSERT_TRUE(module.IsProgram());
   for (size_t i = 0; i < ButtonLayout.size(); ++i) {
     const ButtonRow& row = ButtonLayout[i];
-    EXPECT_EQ(view->tooltip->TextAt(faceButtons[i], QPoint(row.w - 1, row.h - 1)), module.String(61204 + int(i)));
-    EXPECT_EQ(view->tooltip->TextAt(faceButtons[i], QPoint(row.w, 0)), QString());
+    EXPECT_EQ(view->ToolTip()->TextAt(view->FaceButton(uint32_t(row.id)), QPoint(row.w - 1, row.h - 1)), module.String(61204 + int(i)));
+    EXPECT_EQ(view->ToolTip()->TextAt(view->FaceButton(uint32_t(row.id)), QPoint(row.w, 0)), QString());
   }
   const std::pair<QPoint, int> zones[] = {
       {{155, 30}, 61230}, {{155, 100}, 61231}, {{100, 140}, 61233}, {{155, 200}, 61232},
       {{10, 132}, 61233}, {{289, 148}, 61233},
   };
-  for (const auto& [at, id] : zones) EXPECT_EQ(view->tooltip->TextAt(view, at), module.String(id));
-  EXPECT_EQ(view->tooltip->TextAt(view, QPoint(50, 200)), QString()) << "the playlist rows have no tip";
-  EXPECT_EQ(view->tooltip->TextAt(view, QPoint(290, 140)), QString());
-  EXPECT_EQ(view->tooltip->ToolCount(), 30);
+  for (const auto& [at, id] : zones) EXPECT_EQ(view->ToolTip()->TextAt(view, at), module.String(id));
+  EXPECT_EQ(view->ToolTip()->TextAt(view, QPoint(50, 200)), QString()) << "the playlist rows have no tip";
+  EXPECT_EQ(view->ToolTip()->TextAt(view, QPoint(290, 140)), QString());
+  EXPECT_EQ(view->ToolTip()->ToolCount(), 30);
 
   if (module.String(61230).isEmpty()) GTEST_SKIP() << "built without the program's resources";
   EXPECT_EQ(module.String(61204), "Power");

@@ -39,7 +39,6 @@ class SkinMenuProgram : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app.Frame()));
     QApplication::processEvents();
   }
-  void TearDown() override { skinFile.clear(); }
 
   // Presses Change skin, reads the popup and picks the item with text `choose` (or closes it).
   SeenMenu OpenMenu(const QString& choose) {
@@ -86,11 +85,11 @@ TEST_F(SkinMenuProgram, TheMenuListsTheFilesAndAChoiceRepaintsAtOnce) {
   EXPECT_EQ(seen.texts, (QStringList{"Base Skin", "-", "Dark", "Ivory", "Walnut"}));
   EXPECT_EQ(seen.checked, 0) << "the built-in skin is in use";
 
-  EXPECT_EQ(skinFile, folder.filePath("Ivory.bmp"));
+  EXPECT_EQ(app.View()->Skins().Skin().file, folder.filePath("Ivory.bmp"));
   app.View()->repaint();  // the face paint the choice asked for
   EXPECT_EQ(Face(), FaceOf(folder.filePath("Ivory.bmp")));
   const ButtonRow& play = ButtonLayout[ID_BTN_PLAY - 1000];
-  EXPECT_EQ(faceButtons[ID_BTN_PLAY - 1000]->grab().toImage().convertToFormat(QImage::Format_RGB32),
+  EXPECT_EQ(app.View()->FaceButton(ID_BTN_PLAY)->grab().toImage().convertToFormat(QImage::Format_RGB32),
             FaceOf(folder.filePath("Ivory.bmp")).copy(play.x, play.y, play.w, play.h))
       << "the keys show the new skin too";
 
@@ -98,7 +97,7 @@ TEST_F(SkinMenuProgram, TheMenuListsTheFilesAndAChoiceRepaintsAtOnce) {
   EXPECT_EQ(seen.checked, 3) << "the bullet on the second file";
 
   seen = OpenMenu(QStringLiteral("Base Skin"));
-  EXPECT_TRUE(skinFile.isEmpty());
+  EXPECT_TRUE(app.View()->Skins().Skin().file.isEmpty());
   app.View()->repaint();
   EXPECT_EQ(Face(), ResourceModule::Program().Bitmap(kBitmapAtlas).convertToFormat(QImage::Format_RGB32).copy(0, 0, kFaceWidth, kFaceHeight));
 }

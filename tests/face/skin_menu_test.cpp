@@ -16,7 +16,6 @@ namespace {
 class SkinFiles : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(a.isValid() && b.isValid()); }
-  void TearDown() override { skinFile.clear(); }
   static void Touch(const QString& path) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << qPrintable(path);
@@ -101,16 +100,16 @@ TEST_F(SkinFiles, SkinCommandsChooseByNumberAndRepaint) {
   host.invalidateFace = [&] { ++repaints; };
   SkinMenu menu(host);
   menu.SelectSkinFile(1);
-  EXPECT_EQ(skinFile, a.filePath("Dark.bmp"));
+  EXPECT_EQ(menu.Skin().file, a.filePath("Dark.bmp"));
   EXPECT_EQ(repaints, 1);
   menu.SelectSkinFile(2);  // fewer files than that: nothing changes
   menu.SelectSkinFile(999);
-  EXPECT_EQ(skinFile, a.filePath("Dark.bmp"));
+  EXPECT_EQ(menu.Skin().file, a.filePath("Dark.bmp"));
   EXPECT_EQ(repaints, 1);
   menu.SelectBaseSkin();
-  EXPECT_TRUE(skinFile.isEmpty());
+  EXPECT_TRUE(menu.Skin().file.isEmpty());
   menu.SelectBaseSkin();  // already the built-in skin: repaints, changes nothing else
-  EXPECT_TRUE(skinFile.isEmpty());
+  EXPECT_TRUE(menu.Skin().file.isEmpty());
   EXPECT_EQ(repaints, 3);
 }
 

@@ -63,39 +63,39 @@ TEST_F(PlayProgram, FilesFromTheCommandLinePlayBackToBackAndStop) {
   tm::WriteAudio(a, tm::FadeEdges(tm::Sine(440, 0.5, 2.5, kRate, 2), 0.002), tm::AudioFormat::kWavS16);
   tm::WriteAudio(b, tm::FadeEdges(tm::Sine(1000, 0.5, 1.5, kRate, 2), 0.002), tm::AudioFormat::kFlac);
   Start({a, b});
-  ASSERT_EQ(view->playlist.ItemCount(), 2);
-  EXPECT_NEAR(view->playlist.ItemAt(0).duration, 2.5, 0.01);
+  ASSERT_EQ(view->PlaylistModel().ItemCount(), 2);
+  EXPECT_NEAR(view->PlaylistModel().ItemAt(0).duration, 2.5, 0.01);
 
   // Each tick the digits and the thumb show the position heard at that tick.
   const QImage atlas = view->LoadAtlas();
   int ticksChecked = 0;
   ASSERT_TRUE(RunUntil([&] {
-    if (view->playlist.currentIndex == 0 && view->mediaPlayer->GetPlayState() == PlayState::kPlaying) {
-      const double before = view->mediaPlayer->GetCurrentPosition();
+    if (view->PlaylistModel().currentIndex == 0 && view->MediaPlayer()->GetPlayState() == PlayState::kPlaying) {
+      const double before = view->MediaPlayer()->GetCurrentPosition();
       view->OnTimer();
-      const double after = view->mediaPlayer->GetCurrentPosition();
-      if (view->playlist.currentIndex == 0 && after >= before && after < 2.4) {
+      const double after = view->MediaPlayer()->GetCurrentPosition();
+      if (view->PlaylistModel().currentIndex == 0 && after >= before && after < 2.4) {
         const int second = static_cast<int>(before);
         if (second == static_cast<int>(after)) {
           const FaceRectXYWH slot = region::TimeDigits[3];
           EXPECT_TRUE(SameBlock(atlas, QRect(15 * second, 300, 15, 20), QPoint(slot.x, slot.y))) << before;
           const int lo = static_cast<int>(before / 2.5 * 260), hi = static_cast<int>(after / 2.5 * 260);
-          const std::optional<int> o = view->seekBar.seekThumbOffset;
+          const std::optional<int> o = view->Seek().seekThumbOffset;
           EXPECT_TRUE(o && *o >= lo && *o <= hi) << before << " " << after;
           if (o) {
-            EXPECT_TRUE(SameBlock(atlas, QRect(20 * view->seekBar.noteFrame, 320, 20, 17), QPoint(10 + *o, 132)));
+            EXPECT_TRUE(SameBlock(atlas, QRect(20 * view->Seek().noteFrame, 320, 20, 17), QPoint(10 + *o, 132)));
           }
           ++ticksChecked;
         }
       }
     }
     // The end of the list: item 0 current again, nothing playing.
-    return view->playlist.restartFromFirst && view->playlist.currentIndex == 0 &&
-           view->mediaPlayer->GetPlayState() != PlayState::kPlaying;
+    return view->PlaylistModel().restartFromFirst && view->PlaylistModel().currentIndex == 0 &&
+           view->MediaPlayer()->GetPlayState() != PlayState::kPlaying;
   }));
   EXPECT_GE(ticksChecked, 3);
-  EXPECT_FALSE(view->cdMode);
-  EXPECT_EQ(view->mediaPlayer->GetCurrentPosition(), 0.0);
+  EXPECT_FALSE(view->Player().cdMode);
+  EXPECT_EQ(view->MediaPlayer()->GetCurrentPosition(), 0.0);
 
   // Heard: a's tone for its length, then b's, with no gap between them.
   QApplication::processEvents();
@@ -122,14 +122,14 @@ TEST_F(PlayProgram, NextAndTheSeekBarLandWhereTheyShould) {
   tm::WriteAudio(a, sweep, tm::AudioFormat::kWavS16);
   tm::WriteAudio(b, tm::FadeEdges(tm::Sine(1000, 0.5, 2.0, kRate, 2), 0.002), tm::AudioFormat::kFlac);
   Start({a, b});
-  ASSERT_TRUE(RunUntil([&] { return view->mediaPlayer->GetCurrentPosition() >= 1.0; }));
+  ASSERT_TRUE(RunUntil([&] { return view->MediaPlayer()->GetCurrentPosition() >= 1.0; }));
   // A press on the bar at x 150, away from the thumb (near 43): v = 130, half of the 6 s file.
   Click(QPoint(150, 140));
-  EXPECT_NEAR(view->mediaPlayer->GetCurrentPosition(), 3.0, 0.05);
-  ASSERT_TRUE(RunUntil([&] { return view->mediaPlayer->GetCurrentPosition() >= 4.0; }));
+  EXPECT_NEAR(view->MediaPlayer()->GetCurrentPosition(), 3.0, 0.05);
+  ASSERT_TRUE(RunUntil([&] { return view->MediaPlayer()->GetCurrentPosition() >= 4.0; }));
   view->OnCommand(ID_BTN_NEXT);
-  EXPECT_EQ(view->playlist.currentIndex, 1);
-  ASSERT_TRUE(RunUntil([&] { return view->mediaPlayer->GetCurrentPosition() >= 1.0; }));
+  EXPECT_EQ(view->PlaylistModel().currentIndex, 1);
+  ASSERT_TRUE(RunUntil([&] { return view->MediaPlayer()->GetCurrentPosition() >= 1.0; }));
   view->OnCommand(ID_BTN_STOP);
   QApplication::processEvents();
 
@@ -163,9 +163,9 @@ TEST_F(PlayProgram, FilesDroppedOnTheFaceJoinThePlaylist) {
   EXPECT_TRUE(enter.isAccepted());
   QDropEvent drop(QPointF(150, 150), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(view, &drop);
-  ASSERT_EQ(view->playlist.ItemCount(), 1);
-  EXPECT_EQ(view->playlist.ItemAt(0).path, a);
-  EXPECT_NEAR(view->playlist.ItemAt(0).duration, 1.0, 0.01);
+  ASSERT_EQ(view->PlaylistModel().ItemCount(), 1);
+  EXPECT_EQ(view->PlaylistModel().ItemAt(0).path, a);
+  EXPECT_NEAR(view->PlaylistModel().ItemAt(0).duration, 1.0, 0.01);
 }
 
 }  // namespace

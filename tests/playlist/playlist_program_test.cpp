@@ -144,7 +144,7 @@ class PlaylistProgram : public ::testing::Test {
     ASSERT_TRUE(app.InitInstance(options));
     view = app.View();
   }
-  void Press(uint32_t id) { QTest::mouseClick(faceButtons[id - ID_BTN_POWER], Qt::LeftButton, {}, QPoint(3, 3)); }
+  void Press(uint32_t id) { QTest::mouseClick(view->FaceButton(id), Qt::LeftButton, {}, QPoint(3, 3)); }
   QImage Block(QRect r) const { return view->WindowSurface().Image().copy(r); }
   bool ShowsGlyph(const QImage& atlas, QRect glyph, FaceRectXYWH slot) const {
     return Block(QRect(slot.x, slot.y, slot.w, slot.h)) == atlas.copy(glyph).convertToFormat(view->WindowSurface().Image().format());
@@ -190,18 +190,18 @@ TEST_F(PlaylistProgram, ANewUserBuildsSavesAndReloadsAListAndPlaysItsSecondRow) 
   // Open: the chosen file is the whole list and plays.
   hand.Answer(QStringLiteral("a.wav"));
   Press(ID_BTN_OPEN);
-  ASSERT_EQ(view->playlist.ItemCount(), 1);
-  EXPECT_EQ(view->playlist.ItemAt(0).path, a);
-  ASSERT_TRUE(RunUntil([&] { return view->mediaPlayer->GetCurrentPosition() > 0.2; }));
+  ASSERT_EQ(view->PlaylistModel().ItemCount(), 1);
+  EXPECT_EQ(view->PlaylistModel().ItemAt(0).path, a);
+  ASSERT_TRUE(RunUntil([&] { return view->MediaPlayer()->GetCurrentPosition() > 0.2; }));
   const QRect strip(region::DisplayStrip.x, region::DisplayStrip.y, region::DisplayStrip.w, region::DisplayStrip.h);
   const QImage titleOfA = Block(strip);
 
   // Add: two names picked at once in the dialog's list.
   hand.Pick({QStringLiteral("sweep.flac"), QStringLiteral("c.wav")});
   Press(ID_BTN_PL_ADD);
-  ASSERT_EQ(view->playlist.ItemCount(), 3);
-  EXPECT_EQ(view->playlist.ItemAt(1).path, b);
-  EXPECT_EQ(view->playlist.ItemAt(2).path, c);
+  ASSERT_EQ(view->PlaylistModel().ItemCount(), 3);
+  EXPECT_EQ(view->PlaylistModel().ItemAt(1).path, b);
+  EXPECT_EQ(view->PlaylistModel().ItemAt(2).path, c);
 
   // Save: the name typed without its extension; the old list is replaced after the prompt.
   hand.Answer(QStringLiteral("mine"));
@@ -211,22 +211,22 @@ TEST_F(PlaylistProgram, ANewUserBuildsSavesAndReloadsAListAndPlaysItsSecondRow) 
   EXPECT_EQ(ReadBytes(list), a + '\0' + b + '\0' + c + '\0');
 
   Press(ID_BTN_PL_CLEAR);
-  EXPECT_EQ(view->playlist.ItemCount(), 0);
+  EXPECT_EQ(view->PlaylistModel().ItemCount(), 0);
 
   hand.Answer(QStringLiteral("mine.pla"));
   Press(ID_BTN_PL_LOAD);
-  ASSERT_EQ(view->playlist.ItemCount(), 3);
-  EXPECT_EQ(view->playlist.ItemAt(0).path, a);
-  EXPECT_EQ(view->playlist.ItemAt(1).path, b);
-  EXPECT_EQ(view->playlist.ItemAt(2).path, c);
-  EXPECT_NEAR(view->playlist.ItemAt(1).duration, 4.0, 0.01);
+  ASSERT_EQ(view->PlaylistModel().ItemCount(), 3);
+  EXPECT_EQ(view->PlaylistModel().ItemAt(0).path, a);
+  EXPECT_EQ(view->PlaylistModel().ItemAt(1).path, b);
+  EXPECT_EQ(view->PlaylistModel().ItemAt(2).path, c);
+  EXPECT_NEAR(view->PlaylistModel().ItemAt(1).duration, 4.0, 0.01);
   EXPECT_TRUE(hand.stuck.empty()) << hand.stuck.join(QLatin1Char('|')).toStdString();
   EXPECT_EQ(hand.typed.size(), 4) << hand.typed.join(QLatin1Char('|')).toStdString();
   EXPECT_EQ(hand.boxesSeen.size(), 1) << hand.boxesSeen.join(QLatin1Char('\n')).toStdString();
 
   // The second row, double-clicked.
   QTest::mouseDClick(view, Qt::LeftButton, {}, QPoint(50, 165 + 12 + 6));
-  EXPECT_EQ(view->playlist.currentIndex, 1);
+  EXPECT_EQ(view->PlaylistModel().currentIndex, 1);
 
   // The digits count its seconds from 00:00; the panel marks its row; the title is its name.
   const QImage atlas = view->LoadAtlas();
@@ -239,10 +239,10 @@ TEST_F(PlaylistProgram, ANewUserBuildsSavesAndReloadsAListAndPlaysItsSecondRow) 
     return true;
   };
   ASSERT_TRUE(RunUntil([&] { return digitsShow(1); }));
-  EXPECT_EQ(view->playlist.currentIndex, 1);
-  EXPECT_EQ(view->mediaPlayer->GetPlayState(), PlayState::kPlaying);
-  EXPECT_GE(view->mediaPlayer->GetCurrentPosition(), 1.0);
-  EXPECT_LT(view->mediaPlayer->GetCurrentPosition(), 3.0);
+  EXPECT_EQ(view->PlaylistModel().currentIndex, 1);
+  EXPECT_EQ(view->MediaPlayer()->GetPlayState(), PlayState::kPlaying);
+  EXPECT_GE(view->MediaPlayer()->GetCurrentPosition(), 1.0);
+  EXPECT_LT(view->MediaPlayer()->GetCurrentPosition(), 3.0);
   EXPECT_EQ(CurrentColourPixels(0), 0);
   EXPECT_GT(CurrentColourPixels(1), 10);
   EXPECT_EQ(CurrentColourPixels(2), 0);
@@ -250,7 +250,7 @@ TEST_F(PlaylistProgram, ANewUserBuildsSavesAndReloadsAListAndPlaysItsSecondRow) 
   EXPECT_NE(titleOfB, titleOfA);
   EXPECT_NE(titleOfB, atlas.copy(strip).convertToFormat(titleOfB.format())) << "no title drawn";
 
-  ASSERT_TRUE(RunUntil([&] { return view->mediaPlayer->GetCurrentPosition() >= 2.5; }));
+  ASSERT_TRUE(RunUntil([&] { return view->MediaPlayer()->GetCurrentPosition() >= 2.5; }));
   Press(ID_BTN_STOP);
   QApplication::processEvents();
 

@@ -39,7 +39,6 @@ class Recorder : public ::testing::Test {
   }
   RecorderPanel::Host MakeHost() {
     RecorderPanel::Host h;
-    h.recorded = &recorded;
     h.settingsPath = [this] { return settings; };
     h.device = &device;
     h.askSavePath = [this](QWidget*) {
@@ -69,7 +68,6 @@ class Recorder : public ::testing::Test {
   QTemporaryDir dir;
   std::string settings;
   FakeWaveDevice device;
-  bool recorded = false;
   int asked = 0;
   QString answer;
   std::vector<Warning> warnings;
@@ -147,10 +145,10 @@ TEST_F(Recorder, CancelWritesNothingAndOpensNothing) {
     d.Button(kRate11025)->click();
     d.Button(2)->click();  // Cancel
   };
-  recorded = true;
+  panel.state.recorded = true;
   panel.OpenAttributeDialog();
   EXPECT_EQ(device.calls, Calls{});
-  EXPECT_FALSE(recorded);
+  EXPECT_FALSE(panel.state.recorded);
   EXPECT_FALSE(QFile::exists(QString::fromStdString(settings)));
   EXPECT_EQ(panel.state.waveDeviceId, 0);
 }
@@ -171,7 +169,7 @@ TEST_F(Recorder, RecordStopRecordStopSaveKeepsOneRecordingAndSavesBesideTheTarge
   panel.StartRecording();
   panel.StopRecording();
   EXPECT_EQ(device.calls, (Calls{"seek end", "record", "stop", "seek end", "record", "stop"})) << "Stop saves nothing";
-  EXPECT_TRUE(recorded);
+  EXPECT_TRUE(panel.state.recorded);
 
   const QString target = dir.filePath("take.wav");
   {
@@ -192,7 +190,7 @@ TEST_F(Recorder, RecordStopRecordStopSaveKeepsOneRecordingAndSavesBesideTheTarge
   EXPECT_EQ(device.calls, (Calls{"seek start", "play"}));
   panel.OpenAttributeDialog();
   EXPECT_EQ(device.calls.at(2), "close") << "a new dialog closes the device first";
-  EXPECT_FALSE(recorded);
+  EXPECT_FALSE(panel.state.recorded);
 }
 
 TEST_F(Recorder, AFailedSaveLeavesTheOldFileAndSaysWhy) {
