@@ -246,9 +246,9 @@ class CPelorixView : public QWidget, public ZoneOperations {
   TimeDisplay timeDisplay{playerContext};
   MixerSliders mixerSliders{mixerContext};
   SeekBar seekBar{playerContext, router.dragMode};
-  PlaylistPanel playlistPanel{playerContext, transport, router.dragMode, playlistDialogs,
-                              [this](const std::string& path) { return MeasureWithProbe(path); },
-                              timeDisplay.displayRefresh};
+  TransportItemPlayer itemPlayer{playerContext, transport,
+                                 [this](const std::string& path) { return MeasureWithProbe(path); }};
+  PlaylistPanel playlistPanel{playlist, itemPlayer, router.dragMode, playlistDialogs, timeDisplay.displayRefresh};
   EngineWaveDevice waveDevice;
   RecorderPanel recorderPanel{{this, &resourceModule, [] { return SettingsPath(); }, &waveDevice, {}, {}, {}, {}}};
   Effects effects{mixerContext};

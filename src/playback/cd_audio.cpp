@@ -27,6 +27,8 @@ int TrackNumber(std::string_view path) {
   return static_cast<int>(value);
 }
 
+uint32_t CdTrackOf(std::string_view path) { return static_cast<uint32_t>(TrackNumber(path)) & 0xFF; }
+
 uint32_t TrackEnd(uint32_t track, uint32_t msfLength) {
   return Tmsf(track, msfLength & 0xFF, (msfLength >> 8) & 0xFF, (msfLength >> 16) & 0xFF);
 }

@@ -29,6 +29,8 @@ constexpr uint32_t TmsfFrames(uint32_t tmsf) { return (tmsf >> 24) & 0xFF; }
 // D:\disk\Track07.cda) up to the last '.', read like atoi (blanks and a sign first); 0 when
 // there are none, or no '.' after the last 'k'. Only the low 8 bits select a track.
 int TrackNumber(std::string_view path);
+// The track a CD item's path selects: the low 8 bits of its TrackNumber.
+uint32_t CdTrackOf(std::string_view path);
 // The end of track `track` whose MSF length is `msfLength`: the length read as a position inside
 // the track.
 uint32_t TrackEnd(uint32_t track, uint32_t msfLength);

@@ -51,7 +51,7 @@ void SeekBar::DrawSeekBar(const DrawingPass& pass) {
 void SeekBar::SeekCdTo(int v) {
   if (c_.cd.DeviceId() == 0) return;
   const PlayItem item = c_.playlist.CurrentItem();
-  const uint32_t track = static_cast<uint32_t>(TrackNumber(item.path)) & 0xFF;
+  const uint32_t track = CdTrackOf(item.path);
   c_.cd.PlayCdRange(CdSeekTarget(LengthSeconds(item), v, track), TrackEnd(track, MsfOf(item.duration)));
   if (c_.state.cdPaused) c_.cd.PauseCd();
 }
@@ -90,7 +90,7 @@ void SeekBar::SeekDrag(const DrawingPass& pass, int x, int) {
   pass.surface.Blit(pass.atlas, ToQRect(sprite::SeekNoteHeld(dragNoteFrame)), QPoint(DragThumbX(x), region::SeekBar.y));
   if (c_.cd.DeviceId() != 0) {
     const PlayItem item = c_.playlist.CurrentItem();
-    const uint32_t track = static_cast<uint32_t>(TrackNumber(item.path)) & 0xFF;
+    const uint32_t track = CdTrackOf(item.path);
     c_.cd.PlayCdRange(CdSeekTarget(LengthSeconds(item), v, track), TrackEnd(track, MsfOf(item.duration)));
     c_.cd.PauseCd();
   }

@@ -15,7 +15,7 @@ namespace {
 // on the last index.
 constexpr double kShuffleFactor = 32769.0 / 1073741824.0;
 
-uint32_t TrackOf(const PlayItem& item) { return static_cast<uint32_t>(TrackNumber(item.path)) & 0xFF; }
+uint32_t TrackOf(const PlayItem& item) { return CdTrackOf(item.path); }
 uint32_t StartOf(const PlayItem& item) { return Tmsf(TrackOf(item), 0, 0, 0); }
 uint32_t EndOf(const PlayItem& item) { return TrackEnd(TrackOf(item), MsfOf(item.duration)); }
 
@@ -37,6 +37,15 @@ void Transport::SyncVideoWindow() {
   c_.state.videoHidden = !pictures;
 }
 
+void Transport::ShowSourcePicture() {
+  if (c_.state.cdMode) {
+    c_.mediaPlayer.ShowWindow(false);
+    c_.state.videoHidden = true;
+  } else {
+    SyncVideoWindow();
+  }
+}
+
 void Transport::StartItem(StartVariant variant) {
   Playlist& list = c_.playlist;
   PlayerState& s = c_.state;
@@ -53,14 +62,13 @@ void Transport::StartItem(StartVariant variant) {
       c_.cd.PlayCdRange(StartOf(item), EndOf(item));
     }
     s.cdPaused = false;
-    s.videoHidden = true;
-    c_.mediaPlayer.ShowWindow(false);
+    ShowSourcePicture();
     return;
   }
   if (variant != StartVariant::kAdvance && c_.cd.DeviceId() != 0) c_.cd.CloseCdDevice();
   if (variant == StartVariant::kPick) s.cdPaused = false;
   c_.mediaPlayer.SetFileName(item.path);
-  SyncVideoWindow();
+  ShowSourcePicture();
 }
 
 void Transport::Play() {
@@ -278,6 +286,16 @@ void Transport::OnEndOfStream() {
 
 void Transport::StopCdDevice() {
   if (c_.cd.DeviceId() != 0) c_.cd.CloseCdDevice();
+}
+
+double TransportItemPlayer::MeasureDuration(const std::string& path) {
+  if (!IsCdTrack(path)) return probe_ ? probe_(path) : 0.0;
+  CdAudio& cd = c_.cd;
+  if (cd.DeviceId() == 0) cd.OpenCdDevice();
+  if (cd.DeviceId() == 0) return 0.0;
+  const double duration = cd.QueryTrackLength(CdTrackOf(path));
+  if (!c_.state.cdMode) cd.CloseCdDevice();
+  return duration;
 }
 
 }  // namespace quimbo

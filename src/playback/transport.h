@@ -11,9 +11,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "platform/mci/mci_types.h"
 #include "playback/player_ports.h"
+#include "playlist/item_player.h"
 
 namespace quimbo {
 
@@ -49,6 +52,8 @@ class Transport {
   int PickShuffleIndex(bool avoidCurrent);
   // Shows the media player's window when the loaded file has pictures, hides it otherwise.
   void SyncVideoWindow();
+  // The picture follows the source: hidden for a CD track, else as SyncVideoWindow.
+  void ShowSourcePicture();
 
   // The end of an item: the next one by the repeat mode, or a stop at the end of the list.
   void AdvanceAfterEnd();
@@ -67,6 +72,26 @@ class Transport {
 
   PlayerContext c_;
   int failedStarts_ = 0;  // items in a row that ended because they could not be opened
+};
+
+// The transport as the playlist's commands and panel use it, with the measuring player (`probe`,
+// a media file's length in seconds) for the lengths of files.
+class TransportItemPlayer final : public ItemPlayer {
+ public:
+  TransportItemPlayer(const PlayerContext& context, Transport& transport, std::function<double(const std::string&)> probe)
+      : c_(context), transport_(transport), probe_(std::move(probe)) {}
+
+  void StartCurrentItem() override { transport_.StartItem(Transport::StartVariant::kPick); }
+  // A CD track is measured on the player's CD device, opened for it and closed again unless a CD
+  // track is the current source.
+  double MeasureDuration(const std::string& path) override;
+  void ShowSourcePicture() override { transport_.ShowSourcePicture(); }
+  bool DisplayStripShown() const override { return c_.state.videoHidden; }
+
+ private:
+  PlayerContext c_;
+  Transport& transport_;
+  std::function<double(const std::string&)> probe_;
 };
 
 }  // namespace quimbo

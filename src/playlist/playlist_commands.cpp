@@ -6,58 +6,21 @@
 #include <filesystem>
 #include <system_error>
 
-#include "playback/cd_audio.h"
-#include "playback/transport.h"
 #include "playlist/pla_file.h"
 #include "playlist/playlist.h"
 
 namespace quimbo {
 
-double PlaylistCommands::MeasureDuration(const std::string& path) {
-  if (!IsCdTrack(path)) return probe_(path);
-  CdAudio& cd = c_.cd;
-  if (cd.DeviceId() == 0) cd.OpenCdDevice();
-  if (cd.DeviceId() == 0) return 0.0;
-  const double duration = cd.QueryTrackLength(static_cast<uint32_t>(TrackNumber(path)) & 0xFF);
-  if (!c_.state.cdMode) cd.CloseCdDevice();
-  return duration;
-}
-
 void PlaylistCommands::OpenMediaFile() {
-  PlayerState& s = c_.state;
-  Playlist& list = c_.playlist;
+  Playlist& list = playlist_;
   if (const std::optional<std::string> chosen = dialogs_.OpenMediaFile()) {
-    const std::string& path = *chosen;
-    s.cdMode = IsCdTrack(path);
-    double duration = 0.0;
-    if (s.cdMode) {
-      c_.mediaPlayer.Stop();
-      c_.mediaPlayer.SetCurrentPosition(0);
-      if (c_.cd.DeviceId() == 0) c_.cd.OpenCdDevice();
-      if (c_.cd.DeviceId() != 0) {
-        const uint32_t track = static_cast<uint32_t>(TrackNumber(path)) & 0xFF;
-        const uint32_t length = c_.cd.QueryTrackLength(track);
-        duration = length;
-        c_.cd.PlayCdRange(Tmsf(track, 0, 0, 0), TrackEnd(track, length));
-      }
-      c_.cdLine.ApplyVolumeToCdLine();
-      c_.cdLine.ApplyMuteToCdLine();
-    } else {
-      if (c_.cd.DeviceId() != 0) c_.cd.CloseCdDevice();
-      c_.mediaPlayer.SetFileName(path);
-      duration = probe_(path);
-    }
+    const double duration = MeasureDuration(*chosen);
     list.ClearItems();
-    list.AppendItem({path, duration});
+    list.AppendItem({*chosen, duration});
     list.ResetIndices();
-    s.cdPaused = false;
-  }
-  // Cancelled or not, the picture and the display follow the source.
-  if (s.cdMode) {
-    c_.mediaPlayer.ShowWindow(false);
-    s.videoHidden = true;
+    player_.StartCurrentItem();
   } else {
-    transport_.SyncVideoWindow();
+    player_.ShowSourcePicture();  // cancelled: the picture and the display still follow the source
   }
   displayRefresh_ = true;
   list.restartFromFirst = false;
@@ -70,23 +33,23 @@ void PlaylistCommands::AppendMeasured(const std::vector<std::string>& paths) {
     const std::string& path = paths[static_cast<size_t>(i)];
     if (path.empty()) continue;
     const double duration = MeasureDuration(path);
-    if (duration > 0.0) c_.playlist.AppendItem({path, duration});
+    if (duration > 0.0) playlist_.AppendItem({path, duration});
   }
   dialogs_.MeasuringDone();
 }
 
 void PlaylistCommands::AddToPlaylist() { AppendMeasured(dialogs_.AddFiles()); }
 
-void PlaylistCommands::RemoveFromPlaylist() { c_.playlist.RemoveSelectedItem(); }
+void PlaylistCommands::RemoveFromPlaylist() { playlist_.RemoveSelectedItem(); }
 
-void PlaylistCommands::ClearPlaylist() { c_.playlist.ClearList(); }
+void PlaylistCommands::ClearPlaylist() { playlist_.ClearList(); }
 
 void PlaylistCommands::LoadPlaylistFile() {
   if (const std::optional<std::string> chosen = dialogs_.LoadPlaylistFile()) LoadPlaylistFrom(*chosen);
 }
 
 void PlaylistCommands::LoadPlaylistFrom(const std::string& path) {
-  Playlist& list = c_.playlist;
+  Playlist& list = playlist_;
   list.ClearItems();
   list.ResetIndices();
   std::string bytes;
@@ -125,10 +88,10 @@ void PlaylistCommands::AddDropped(const std::vector<std::string>& paths) {
 }
 
 void PlaylistCommands::SavePlaylistFile() {
-  if (c_.playlist.Empty()) return;
+  if (playlist_.Empty()) return;
   const std::optional<std::string> chosen = dialogs_.SavePlaylistFile();
   if (!chosen) return;
-  if (const int error = WriteFileReplacing(*chosen, SerializePlaylist(c_.playlist))) {
+  if (const int error = WriteFileReplacing(*chosen, SerializePlaylist(playlist_))) {
     dialogs_.FileError(*chosen, error, true);
   }
 }

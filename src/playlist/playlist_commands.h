@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "playback/player_ports.h"
+#include "playlist/item_player.h"
 
 namespace quimbo {
 
-class Transport;
+class Playlist;
 
 class PlaylistDialogs {
  public:
@@ -34,12 +34,11 @@ class PlaylistDialogs {
 
 class PlaylistCommands {
  public:
-  // `probe` measures a media file in seconds (the measuring player; 0: no length).
-  // `displayRefresh` is the time display's: Open sets it.
-  PlaylistCommands(const PlayerContext& context, Transport& transport, PlaylistDialogs& dialogs,
-                   std::function<double(const std::string&)> probe, bool& displayRefresh)
-      : c_(context), transport_(transport), dialogs_(dialogs), probe_(std::move(probe)),
-        displayRefresh_(displayRefresh) {}
+  // `player` starts and measures items; `displayRefresh` is the time display's: Open sets it.
+  PlaylistCommands(Playlist& playlist, ItemPlayer& player, PlaylistDialogs& dialogs, bool& displayRefresh)
+      : playlist_(playlist), player_(player), dialogs_(dialogs), displayRefresh_(displayRefresh) {}
+
+  // Open media file: the list becomes the chosen item, which the player starts.
 
   void OpenMediaFile();
   void AddToPlaylist();
@@ -54,19 +53,16 @@ class PlaylistCommands {
   // Load without the dialog: the list is emptied, then filled from the file.
   void LoadPlaylistFrom(const std::string& path);
 
-  // A CD track's MSF length from the player's CD device (opened for it, and closed again unless
-  // a CD track is the current source), a media file's seconds from the probe; 0 when neither
-  // knows a length.
-  double MeasureDuration(const std::string& path);
+  // The length Add and Load give a path (ItemPlayer::MeasureDuration).
+  double MeasureDuration(const std::string& path) { return player_.MeasureDuration(path); }
 
  private:
   // Measures each path in order and appends those with a length, while the user lets it go on.
   void AppendMeasured(const std::vector<std::string>& paths);
 
-  PlayerContext c_;
-  Transport& transport_;
+  Playlist& playlist_;
+  ItemPlayer& player_;
   PlaylistDialogs& dialogs_;
-  std::function<double(const std::string&)> probe_;
   bool& displayRefresh_;
 };
 

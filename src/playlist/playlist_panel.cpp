@@ -9,7 +9,6 @@
 #include <cstdio>
 
 #include "face/layout.h"
-#include "playback/transport.h"
 #include "playlist/playlist.h"
 
 namespace quimbo {
@@ -41,7 +40,7 @@ std::string FormatDuration(const PlayItem& item) {
 int ScrollThumbOffset(int top, int count) { return count >= 2 ? top * 60 / (count - 1) : 0; }
 
 void PlaylistPanel::DrawPlaylistPanel(const DrawingPass& pass) {
-  const Playlist& list = c_.playlist;
+  const Playlist& list = playlist_;
   const int n = list.ItemCount();
   Restore(pass, kTrack);
   const FaceRectXYWH thumb = dragMode_ == DragMode::kScrollbar ? sprite::ScrollThumbHeld : sprite::ScrollThumb;
@@ -49,7 +48,7 @@ void PlaylistPanel::DrawPlaylistPanel(const DrawingPass& pass) {
                     QPoint(kTrack.x(), kTrack.y() + ScrollThumbOffset(list.topIndex, n)));
   if (n != lastDrawnCount) {
     Restore(pass, kTextArea);
-    if (c_.state.videoHidden) Restore(pass, kTitleStrip);
+    if (player_.DisplayStripShown()) Restore(pass, kTitleStrip);
     lastDrawnCount = n;
   }
   if (n == 0) return;
@@ -74,7 +73,7 @@ void PlaylistPanel::DrawPlaylistPanel(const DrawingPass& pass) {
 }
 
 bool PlaylistPanel::ScrollbarZoneClick(const DrawingPass&, int x, int y) {
-  Playlist& list = c_.playlist;
+  Playlist& list = playlist_;
   const int n = list.ItemCount();
   if (n == 0) return false;
   const int offset = ScrollThumbOffset(list.topIndex, n);
@@ -85,17 +84,17 @@ bool PlaylistPanel::ScrollbarZoneClick(const DrawingPass&, int x, int y) {
 }
 
 void PlaylistPanel::ScrollbarDragMove(const DrawingPass&, int, int y) {
-  Playlist& list = c_.playlist;
+  Playlist& list = playlist_;
   const int d = std::clamp(y - 165, 0, 60);
   list.ScrollTo(list.Empty() ? 0 : d * (list.ItemCount() - 1) / 60);
 }
 
-void PlaylistPanel::ScrollRows(int rows) { c_.playlist.ScrollTo(c_.playlist.topIndex + rows); }
+void PlaylistPanel::ScrollRows(int rows) { playlist_.ScrollTo(playlist_.topIndex + rows); }
 
-int PlaylistPanel::RowAt(int y) const { return c_.playlist.topIndex + (y - kRowsTop) / kRowHeight; }
+int PlaylistPanel::RowAt(int y) const { return playlist_.topIndex + (y - kRowsTop) / kRowHeight; }
 
 void PlaylistPanel::PlaylistZoneClick(const DrawingPass& pass, int, int y) {
-  Playlist& list = c_.playlist;
+  Playlist& list = playlist_;
   if (list.Empty()) return;
   const int r = RowAt(y);
   if (r < 0 || r >= list.ItemCount()) return;
@@ -104,17 +103,17 @@ void PlaylistPanel::PlaylistZoneClick(const DrawingPass& pass, int, int y) {
 }
 
 void PlaylistPanel::PlaylistZoneDoubleClick(const DrawingPass&, int x, int y) {
-  Playlist& list = c_.playlist;
+  Playlist& list = playlist_;
   if (!kHotZones[kZonePlaylistRows].Contains(x, y) || list.Empty()) return;
   const int r = RowAt(y);
   if (r < 0 || r >= list.ItemCount()) return;
   list.PickAndMakeCurrent(r);
-  transport_.StartItem(Transport::StartVariant::kPick);
+  player_.StartCurrentItem();
 }
 
 void PlaylistPanel::ClearItems() {
-  c_.playlist.ClearItems();
-  c_.playlist.KeepIndicesInRange();
+  playlist_.ClearItems();
+  playlist_.KeepIndicesInRange();
 }
 
 }  // namespace quimbo

@@ -11,13 +11,14 @@
 #include <string>
 
 #include "face/drawing_pass.h"
-#include "playback/player_ports.h"
+#include "face/states.h"
+#include "playlist/item_player.h"
 #include "playlist/playlist_commands.h"
 
 namespace quimbo {
 
+class Playlist;
 struct PlayItem;
-class Transport;
 
 // "mm:ss" of an item's length ("%d%d:%d%d": 125:00 for 7500 s).
 std::string FormatDuration(const PlayItem& item);
@@ -27,11 +28,10 @@ int ScrollThumbOffset(int top, int count);
 class PlaylistPanel {
  public:
   // `dragMode` is the pointer router's: kScrollbar while the scrollbar thumb is dragged.
-  PlaylistPanel(const PlayerContext& context, Transport& transport, const DragMode& dragMode,
-                PlaylistDialogs& dialogs, std::function<double(const std::string&)> probe,
+  PlaylistPanel(Playlist& playlist, ItemPlayer& player, const DragMode& dragMode, PlaylistDialogs& dialogs,
                 bool& displayRefresh)
-      : c_(context), transport_(transport), dragMode_(dragMode),
-        commands(context, transport, dialogs, std::move(probe), displayRefresh) {}
+      : playlist_(playlist), player_(player), dragMode_(dragMode),
+        commands(playlist, player, dialogs, displayRefresh) {}
 
   // Painter of the timer pass.
   void DrawPlaylistPanel(const DrawingPass& pass);
@@ -62,8 +62,8 @@ class PlaylistPanel {
  private:
   int RowAt(int y) const;
 
-  PlayerContext c_;
-  Transport& transport_;
+  Playlist& playlist_;
+  ItemPlayer& player_;
   const DragMode& dragMode_;
 
  public:

@@ -55,13 +55,12 @@ struct CommandRig : PlayerRig {
   FakeDialogs dialogs;
   bool displayRefresh = false;
   std::vector<std::string> probed;
-  PlaylistCommands commands{context, transport, dialogs,
-                            [this](const std::string& p) {
-                              probed.push_back(p);
-                              const auto it = media.files.find(p);
-                              return it == media.files.end() ? 0.0 : it->second.duration;
-                            },
-                            displayRefresh};
+  TransportItemPlayer player{context, transport, [this](const std::string& p) {
+                               probed.push_back(p);
+                               const auto it = media.files.find(p);
+                               return it == media.files.end() ? 0.0 : it->second.duration;
+                             }};
+  PlaylistCommands commands{playlist, player, dialogs, displayRefresh};
   void Files(const std::vector<std::pair<std::string, double>>& files) {
     for (const auto& [p, d] : files) media.files[p] = {d, 0};
   }

@@ -63,7 +63,8 @@ class PanelTest : public ::testing::Test {
   DragMode dragMode = DragMode::kNone;
   bool displayRefresh = false;
   NoDialogs dialogs;
-  PlaylistPanel panel{rig.context, rig.transport, dragMode, dialogs, [](const std::string&) { return 1.0; }, displayRefresh};
+  TransportItemPlayer player{rig.context, rig.transport, [](const std::string&) { return 1.0; }};
+  PlaylistPanel panel{rig.playlist, player, dragMode, dialogs, displayRefresh};
 };
 
 TEST(PlaylistPanelText, FormatDuration) {
