@@ -1,23 +1,16 @@
 #include "playback/cd_driver.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
-
 #include "platform/media/engine_loader.h"
 
 namespace quimbo {
 
 CdDriver::CdDriver(std::string cdDrive, std::shared_ptr<card::SoundCard> card)
-    : receiver_(std::make_shared<Receiver>()), cdDrive_(std::move(cdDrive)), card_(std::move(card)) {
-  receiver_->owner = this;
-}
+    : receiver_(this), cdDrive_(std::move(cdDrive)), card_(std::move(card)) {}
 
-CdDriver::CdDriver(mci::ICdAudio* driver) : receiver_(std::make_shared<Receiver>()), driver_(driver), tried_(true) {
-  receiver_->owner = this;
-}
+CdDriver::CdDriver(mci::ICdAudio* driver) : receiver_(this), driver_(driver), tried_(true) {}
 
 CdDriver::~CdDriver() {
-  receiver_->owner = nullptr;
+  receiver_.Disconnect();
   owned_.reset();  // stops a play and the drive watcher
 }
 
@@ -32,17 +25,8 @@ mci::ICdAudio* CdDriver::Driver() {
 }
 
 mci::MciPoster CdDriver::Poster() {
-  std::weak_ptr<Receiver> weak = receiver_;
-  return [weak](const mci::MciNotification& n) {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app) return;
-    QMetaObject::invokeMethod(
-        app,
-        [weak, n] {
-          const std::shared_ptr<Receiver> r = weak.lock();
-          if (r && r->owner) r->owner->Deliver(n);
-        },
-        Qt::QueuedConnection);
+  return [to = receiver_.handle()](const mci::MciNotification& n) {
+    to.Post([n](CdDriver& owner) { owner.Deliver(n); });
   };
 }
 

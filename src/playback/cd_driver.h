@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/mci/cd_audio.h"
+#include "playback/ui_post.h"
 
 namespace quimbo {
 
@@ -42,10 +43,7 @@ class CdDriver {
 
  private:
   void Deliver(const mci::MciNotification& n);
-  struct Receiver {
-    CdDriver* owner = nullptr;
-  };
-  std::shared_ptr<Receiver> receiver_;
+  UiReceiver<CdDriver> receiver_;
   std::string cdDrive_;
   std::shared_ptr<card::SoundCard> card_;
   std::unique_ptr<mci::ICdAudio> owned_;

@@ -6,14 +6,12 @@
 // gone.
 #include "playback/media_player2.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
-
 #include <algorithm>
 #include <cstdio>
 
 #include "platform/media/engine_loader.h"
 #include "playback/printable_name.h"
+#include "playback/ui_post.h"
 
 namespace quimbo {
 
@@ -32,11 +30,7 @@ PlayState FromEngineState(int32_t state) {
 }  // namespace
 
 struct CMediaPlayer2::Impl {
-  // Lives as long as the player; posted events hold it weakly.
-  struct Receiver {
-    CMediaPlayer2* owner = nullptr;
-  };
-  std::shared_ptr<Receiver> receiver = std::make_shared<Receiver>();
+  UiReceiver<CMediaPlayer2> receiver;  // posted events reach the player only while it lives
   std::shared_ptr<card::SoundCard> card;  // handed to the engine when it is made
   std::unique_ptr<media::IMediaEngine> engine;
   // The settings until the engine exists; the engine's own defaults.
@@ -45,25 +39,16 @@ struct CMediaPlayer2::Impl {
   bool mute = false;
   int pictureWidth = 0, pictureHeight = 0;
 
-  Impl(CMediaPlayer2* owner, std::shared_ptr<card::SoundCard> c) : card(std::move(c)) { receiver->owner = owner; }
+  Impl(CMediaPlayer2* owner, std::shared_ptr<card::SoundCard> c) : receiver(owner), card(std::move(c)) {}
 
   // The engine, made at the first call; nullptr when the module cannot be loaded.
   media::IMediaEngine* Engine() {
     if (engine) return engine.get();
     const media::EngineEntry* entry = media::LoadedEngine();
     if (!entry) return nullptr;
-    std::weak_ptr<Receiver> weak = receiver;
     engine = entry->create(
-        [weak](const media::EngineEvent& e) {
-          QCoreApplication* app = QCoreApplication::instance();
-          if (!app) return;
-          QMetaObject::invokeMethod(
-              app,
-              [weak, e] {
-                const std::shared_ptr<Receiver> r = weak.lock();
-                if (r && r->owner) r->owner->Deliver(e);
-              },
-              Qt::QueuedConnection);
+        [to = receiver.handle()](const media::EngineEvent& e) {
+          to.Post([e](CMediaPlayer2& owner) { owner.Deliver(e); });
         },
         std::move(card));
     engine->SetAutoStart(autoStart);
@@ -79,7 +64,7 @@ CMediaPlayer2::CMediaPlayer2(std::shared_ptr<card::SoundCard> card)
     : impl_(std::make_unique<Impl>(this, std::move(card))) {}
 
 CMediaPlayer2::~CMediaPlayer2() {
-  impl_->receiver->owner = nullptr;
+  impl_->receiver.Disconnect();
   impl_->engine.reset();
 }
 
@@ -101,18 +86,10 @@ void CMediaPlayer2::SetFileName(const std::string& path) {
   // (Without the engine module its loader has already said why once.)
   if (e) std::fprintf(stderr, "quimbo: cannot play %s\n", PrintableName(path).c_str());
   const uint64_t serial = e ? e->Serial() : 0;
-  QCoreApplication* app = QCoreApplication::instance();
-  if (!app) return;
-  std::weak_ptr<Impl::Receiver> weak = impl_->receiver;
-  QMetaObject::invokeMethod(
-      app,
-      [weak, serial] {
-        const std::shared_ptr<Impl::Receiver> r = weak.lock();
-        if (!r || !r->owner) return;
-        const media::IMediaEngine* now = r->owner->impl_->engine.get();
-        if ((now ? now->Serial() : 0) == serial && r->owner->onEndOfStream) r->owner->onEndOfStream(0);
-      },
-      Qt::QueuedConnection);
+  impl_->receiver.Post([serial](CMediaPlayer2& owner) {
+    const media::IMediaEngine* now = owner.impl_->engine.get();
+    if ((now ? now->Serial() : 0) == serial && owner.onEndOfStream) owner.onEndOfStream(0);
+  });
 }
 double CMediaPlayer2::GetCurrentPosition() { return impl_->engine ? impl_->engine->Position() : 0.0; }
 void CMediaPlayer2::SetCurrentPosition(double seconds) {

@@ -21,9 +21,9 @@ std::vector<std::string> ParsePlaylistEntries(std::string_view bytes);
 // Reads the whole file into `bytes`; 0, or the errno of the failure, with what was read before
 // it left in `bytes`.
 int ReadWholeFile(const std::string& path, std::string& bytes);
-// Writes `bytes` as the file `path` without ever leaving a damaged one: into a new file beside
-// it, flushed to disk, then renamed over it. 0, or the errno of the failure (the old file, if
-// any, is then untouched).
+// Writes `bytes` as the file `path` without ever leaving a damaged one, through the shared safe
+// writer (platform/base/safe_file.h: a symlinked list stays a link, a replaced one keeps its
+// mode). 0, or the errno of the failure (the old file, if any, is then untouched).
 int WriteFileReplacing(const std::string& path, std::string_view bytes);
 
 }  // namespace quimbo

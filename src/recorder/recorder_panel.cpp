@@ -1,7 +1,5 @@
 #include "recorder/recorder_panel.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -10,9 +8,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "face/layout.h"
 #include "platform/profile/profile.h"
@@ -117,17 +113,11 @@ void RecorderPanel::SaveRecordedData() {
   if (!path.isEmpty()) SaveRecording(path);
 }
 
+// The device streams the take through the safe writer: the old file stays whole on failure.
 bool RecorderPanel::SaveRecording(const QString& path) {
-  const QFileInfo target(path);
-  const QString temp = target.dir().filePath(QStringLiteral(".%1.part-%2").arg(target.fileName()).arg(QCoreApplication::applicationPid()));
   std::string why;
-  bool ok = Device().Save(state.waveDeviceId, QFile::encodeName(temp).toStdString(), &why);
-  if (ok && std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0) {
-    why = std::strerror(errno);
-    ok = false;
-  }
+  const bool ok = Device().Save(state.waveDeviceId, QFile::encodeName(path).toStdString(), &why);
   if (!ok) {
-    QFile::remove(temp);
     Warn(QStringLiteral("The recording could not be saved to %1: %2").arg(path, QString::fromStdString(why)),
          QStringLiteral("Quimbo"));
   }

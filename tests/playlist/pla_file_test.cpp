@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <random>
 #include <sstream>
 
@@ -109,6 +112,45 @@ TEST_F(PlaFileOnDisk, SavingIntoAMissingFolderOrOverAFolderFails) {
   std::string back = "stale";
   EXPECT_EQ(ReadWholeFile((dir / "none.pla").string(), back), ENOENT);
   EXPECT_TRUE(back.empty());
+}
+
+// A list saved over and over by a child that is killed at random moments: after every kill the
+// list is one whole version and at most the one file of the interrupted rename lies beside it;
+// the next save sweeps that, so 200 kills leave nothing behind.
+TEST_F(PlaFileOnDisk, KillsMidSaveLeaveAWholeListAndNoStrayFiles) {
+  const fs::path target = dir / "list.pla";
+  Playlist a, b;
+  for (int i = 0; i < 20000; ++i) a.AppendItem({"/music/a/" + std::to_string(i) + ".mp3", 1.0});
+  for (int i = 0; i < 9000; ++i) b.AppendItem({"/music/b/" + std::to_string(i) + ".ogg", 1.0});
+  const std::string versions[] = {"old list", SerializePlaylist(a), SerializePlaylist(b)};
+  std::ofstream(target, std::ios::binary) << versions[0];
+  std::mt19937 rng(15);
+  int strays = 0;
+  for (int kill = 0; kill < 200; ++kill) {
+    int started[2];
+    ASSERT_EQ(::pipe(started), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      char c = 1;
+      (void)!::write(started[1], &c, 1);
+      for (int i = 1;; ++i) WriteFileReplacing(target.string(), versions[1 + i % 2]);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(started[0], &c, 1), 1);
+    ::usleep(std::uniform_int_distribution<useconds_t>(0, 3000)(rng));
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    ::close(started[0]);
+    ::close(started[1]);
+    const std::string now = ReadAll(target);
+    ASSERT_TRUE(now == versions[0] || now == versions[1] || now == versions[2]) << "kill " << kill << ": " << now.size();
+    const auto others = std::distance(fs::directory_iterator(dir), fs::directory_iterator()) - 1;
+    ASSERT_LE(others, 1) << "kill " << kill;
+    strays += static_cast<int>(others);
+  }
+  EXPECT_EQ(WriteFileReplacing(target.string(), versions[1]), 0);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "no stray file after 200 kills";
+  std::cout << "200 kills mid-save; a renamed-to-be file seen beside the list after " << strays << " of them\n";
 }
 
 TEST(PlaFile, RandomBytesNeverCrash) {

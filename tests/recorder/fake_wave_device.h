@@ -2,10 +2,12 @@
 // file on Save, or fails as told.
 #pragma once
 
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/base/safe_file.h"
 #include "recorder/recorder_state.h"
 
 namespace quimbo {
@@ -35,7 +37,11 @@ class FakeWaveDevice : public WaveDevice {
       *error = "No space left on device";
       return false;
     }
-    std::ofstream(path, std::ios::binary) << "RIFF new recording";
+    // Through the writer the real device uses, so a target it refuses fails here too.
+    if (const int e = files::WriteFileSafely(path, "RIFF new recording")) {
+      *error = std::strerror(e);
+      return false;
+    }
     return true;
   }
   std::optional<int64_t> PositionMs(uint16_t) override { return position; }

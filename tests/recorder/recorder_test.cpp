@@ -178,8 +178,9 @@ TEST_F(Recorder, RecordStopRecordStopSaveKeepsOneRecordingAndSavesBesideTheTarge
   answer = target;
   panel.SaveRecordedData();
   EXPECT_EQ(asked, 1);
-  EXPECT_NE(device.savedTo, target.toStdString()) << "written beside the target first";
-  EXPECT_EQ(QFileInfo(QString::fromStdString(device.savedTo)).absolutePath(), dir.path());
+  // The device writes beside the target and renames (its safe writer: tests/platform/mci).
+  EXPECT_EQ(device.savedTo, target.toStdString());
+  EXPECT_EQ(QDir(dir.path()).entryList({"*take.wav*"}, QDir::Files | QDir::Hidden), QStringList{"take.wav"}) << "nothing beside it";
   QFile saved(target);
   ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
   EXPECT_EQ(saved.readAll(), "RIFF new recording");
@@ -218,6 +219,7 @@ TEST_F(Recorder, AFailedSaveLeavesTheOldFileAndSaysWhy) {
   ASSERT_TRUE(old.open(QIODevice::ReadOnly));
   EXPECT_EQ(old.readAll(), "old take");
   EXPECT_TRUE(QDir(dir.path()).entryList({"*.part-*"}, QDir::Files | QDir::Hidden).isEmpty()) << "no partial file left";
+  EXPECT_TRUE(QDir(dir.path()).entryList({".*quimbo-new*"}, QDir::Files | QDir::Hidden).isEmpty()) << "no partial file left";
 }
 
 TEST_F(Recorder, TheInputSourcePanelStartsWithAnArgumentList) {

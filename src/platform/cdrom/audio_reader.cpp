@@ -3,8 +3,9 @@
 #include <soxr.h>
 
 #include <chrono>
-#include <cstdio>
+#include <string>
 
+#include "platform/base/log.h"
 #include "platform/cdrom/drive_watcher.h"
 
 namespace quimbo::cdrom {
@@ -96,7 +97,7 @@ bool AudioReader::Push(const float* data, int frames) {
 
 bool AudioReader::Fail(const char* what) {
   if (stop_.load(std::memory_order_acquire)) return false;
-  std::fprintf(stderr, "quimbo: CD play ended: %s\n", what);
+  log::Error("cdrom", std::string("CD play ended: ") + what);
   onEnd_(End::kFailed);
   return false;
 }

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/safe_file.h"
 #include "platform/card/sound_card.h"
 #include "platform/card/wave_out_voice.h"
 #include "platform/mci/wave_header.h"
@@ -416,20 +417,15 @@ MCIERROR WaveAudioDevice::Save(MCIDEVICEID id, const std::string& path, std::str
   Recording* r = Find(id);
   if (!r) return MCIERR_INVALID_DEVICE_ID;
   if (r->mode.load() == MCI_MODE_RECORD) return MCIERR_DEVICE_NOT_READY;
-  auto fail = [&](const std::string& what, int err, const std::string& temp) {
+  auto fail = [&](const std::string& what, int err) {
     if (cause) *cause = what + ": " + std::strerror(err);
-    if (!temp.empty()) ::unlink(temp.c_str());
     return MCIERR_HARDWARE;
   };
-  std::string temp = path + ".XXXXXX";
-  const int out = ::mkstemp(temp.data());
-  if (out < 0) return fail("cannot write beside " + path, errno, "");
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(out, 0666 & ~mask);
+  files::SafeWriter out(path);
+  if (out.Error() != 0) return fail("cannot write beside " + path, out.Error());
   const int64_t length = r->bytes.load();
   const std::vector<uint8_t> h = WaveFileHeader(r->format, length);
-  bool ok = WriteAll(out, h.data(), h.size());
+  bool ok = out.Write(h.data(), h.size());
   std::vector<uint8_t> buf(1 << 16);
   for (int64_t at = 0; ok && at < length;) {
     const ssize_t k = ::pread(r->fd, buf.data(), static_cast<size_t>(std::min<int64_t>(buf.size(), length - at)), at);
@@ -438,16 +434,15 @@ MCIERROR WaveAudioDevice::Save(MCIDEVICEID id, const std::string& path, std::str
       ok = false;
       break;
     }
-    ok = WriteAll(out, buf.data(), static_cast<size_t>(k));
+    ok = out.Write(buf.data(), static_cast<size_t>(k));
     at += k;
   }
-  if (!ok || ::fsync(out) != 0) {
-    const int err = errno;
-    ::close(out);
-    return fail("cannot write " + path, err, temp);
+  if (!ok) {
+    const int err = out.Error() != 0 ? out.Error() : errno;
+    out.Abort();
+    return fail("cannot write " + path, err);
   }
-  if (::close(out) != 0) return fail("cannot write " + path, errno, temp);
-  if (::rename(temp.c_str(), path.c_str()) != 0) return fail("cannot replace " + path, errno, temp);
+  if (const int err = out.Commit()) return fail("cannot replace " + path, err);
   return 0;
 }
 

@@ -1,11 +1,12 @@
 // Threading: see ffmpeg_log.h. The current file is thread-local; the only shared state is each
-// FileLog's atomic mark and stderr itself.
+// FileLog's atomic mark and the log.
 #include "platform/media/ffmpeg_log.h"
 
 #include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <mutex>
+
+#include "platform/base/log.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -27,7 +28,7 @@ void Callback(void*, int level, const char* format, va_list args) {
   av_log_format_line2(nullptr, level, format, args, line, sizeof line, &prefix);
   size_t n = std::strlen(line);
   while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r')) line[--n] = '\0';
-  std::fprintf(stderr, "quimbo: %s: %s\n", file->path.c_str(), line);
+  log::Error("media", file->path + ": " + line);
 }
 
 }  // namespace

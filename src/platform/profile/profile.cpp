@@ -11,14 +11,11 @@
 #include <optional>
 #include <vector>
 
+#include "platform/base/safe_file.h"
+
 namespace quimbo::profile {
 
 namespace {
-
-std::function<bool()>& BeforeRename() {
-  static std::function<bool()> hook;
-  return hook;
-}
 
 struct Line {
   std::string text;  // without its ending
@@ -129,62 +126,6 @@ std::optional<std::string> Lookup(std::string_view section, std::string_view key
   return std::nullopt;
 }
 
-bool WriteFully(int fd, const std::string& data) {
-  size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += size_t(n);
-  }
-  return true;
-}
-
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// Writes data to a new file beside path, flushes it and renames it over path.
-bool ReplaceFile(const std::string& target, const std::string& data, bool exists) {
-  std::string path = target;
-  struct stat st {};
-  if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    // Keep the link: replace the file it points at.
-    if (char* real = ::realpath(target.c_str(), nullptr)) {
-      path = real;
-      std::free(real);
-    }
-  }
-  const bool hasMode = exists && ::stat(path.c_str(), &st) == 0;
-  static unsigned counter = 0;
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = path + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return false;
-  }
-  if (fd < 0) return false;
-  bool ok = WriteFully(fd, data);
-  if (ok && hasMode) ok = ::fchmod(fd, st.st_mode & 07777) == 0;
-  if (ok) ok = ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (ok && BeforeRename()) ok = BeforeRename()();
-  if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  const int dir = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return true;
-}
-
 bool BreaksLayout(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
 
 }  // namespace
@@ -266,11 +207,11 @@ bool WritePrivateProfileStringA(std::string_view section, std::string_view key, 
   std::string out;
   out.reserve(data->size() + key.size() + value.size() + section.size() + 8);
   for (const Line& l : lines) out += l.text + l.eol;
-  return ReplaceFile(path, out, exists);
+  return files::WriteFileSafely(path, out) == 0;
 }
 
 namespace testing {
-void SetBeforeRename(std::function<bool()> hook) { BeforeRename() = std::move(hook); }
+void SetBeforeRename(std::function<bool()> hook) { files::testing::SetBeforeRename(std::move(hook)); }
 }  // namespace testing
 
 }  // namespace quimbo::profile

@@ -168,15 +168,34 @@ TEST_F(Profile, ALongPathThatIsNotUtf8RoundTripsWhole) {
 }
 
 TEST_F(Profile, ASymbolicLinkStaysALink) {
-  const std::string real = dir + "/real.ini";
-  std::ofstream(real) << "[Settings]\nRepeat=1\n";
-  ::unlink(path.c_str());
-  ASSERT_EQ(::symlink(real.c_str(), path.c_str()), 0);
-  EXPECT_TRUE(WritePrivateProfileStringA("Settings", "Repeat", "2", path));
-  struct stat st {};
-  ASSERT_EQ(::lstat(path.c_str(), &st), 0);
-  EXPECT_TRUE(S_ISLNK(st.st_mode));
-  EXPECT_EQ(GetPrivateProfileIntA("Settings", "Repeat", 0, real), 2);
+  struct Case {
+    const char* what;
+    bool absolute;       // the link names the file by its full path, else relative to the link
+    const char* before;  // the linked file's contents, or nullptr: the link dangles
+    const char* after;
+  };
+  const Case cases[] = {
+      {"link to a profile", true, "[Settings]\nRepeat=1\n", "[Settings]\nRepeat=2\n"},
+      {"relative link", false, "[Settings]\nRepeat=1\n", "[Settings]\nRepeat=2\n"},
+      {"dangling link", false, nullptr, "[Settings]\nRepeat=2\n"},
+      {"dangling absolute link", true, nullptr, "[Settings]\nRepeat=2\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string real = dir + "/real.ini";
+    ::unlink(real.c_str());
+    if (c.before) std::ofstream(real) << c.before;
+    ::unlink(path.c_str());
+    ASSERT_EQ(::symlink(c.absolute ? real.c_str() : "real.ini", path.c_str()), 0);
+    EXPECT_TRUE(WritePrivateProfileStringA("Settings", "Repeat", "2", path)) << c.what;
+    struct stat st {};
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << c.what;
+    std::ifstream in(real, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), c.after) << c.what;
+    EXPECT_EQ(Others(), 1) << c.what << ": only the linked file beside the link";
+  }
 }
 
 }  // namespace
