@@ -76,6 +76,9 @@ bool MediaEngine::File::Prepare() {
 
 // ---- the decoder -----------------------------------------------------------------------------
 
+void ResamplerFreer::operator()(SwrContext* s) const { swr_free(&s); }
+void ScalerFreer::operator()(SwsContext* s) const { sws_freeContext(s); }
+
 MediaEngine::Decoder::Decoder(MediaEngine& engine)
     : e_(engine),
       f_(*engine.file_),
@@ -86,12 +89,8 @@ MediaEngine::Decoder::Decoder(MediaEngine& engine)
       frame_(av_frame_alloc()) {}
 
 MediaEngine::Decoder::~Decoder() {
-  swr_free(&swr_);
   av_channel_layout_uninit(&swrLayout_);
   av_channel_layout_uninit(&failedLayout_);
-  sws_freeContext(sws_);
-  av_packet_free(&packet_);
-  av_frame_free(&frame_);
 }
 
 bool MediaEngine::Decoder::Interrupted() const { return e_.quit_ || e_.seekPending_ || !e_.decode_; }
@@ -143,25 +142,27 @@ bool MediaEngine::Decoder::ConfigureResampler(const AVFrame* fr) {
     av_channel_layout_uninit(&in);
     return ok;
   }
-  swr_free(&swr_);
+  swr_.reset();
   av_channel_layout_uninit(&swrLayout_);
   AVChannelLayout out = AV_CHANNEL_LAYOUT_STEREO;
-  bool ok = swr_alloc_set_opts2(&swr_, &out, AV_SAMPLE_FMT_FLT, rate_, &in, static_cast<AVSampleFormat>(fr->format),
+  SwrContext* made = nullptr;
+  bool ok = swr_alloc_set_opts2(&made, &out, AV_SAMPLE_FMT_FLT, rate_, &in, static_cast<AVSampleFormat>(fr->format),
                                 fr->sample_rate, 0, nullptr) >= 0;
+  swr_.reset(made);
   if (ok) {
     // soxr at its high quality: flat to 0.91 of the lower Nyquist, images far below hearing.
-    av_opt_set(swr_, "resampler", "soxr", 0);
-    av_opt_set_int(swr_, "precision", 20, 0);
+    av_opt_set(swr_.get(), "resampler", "soxr", 0);
+    av_opt_set_int(swr_.get(), "precision", 20, 0);
     if (in.nb_channels == 1) {
       // Mono goes to both sides at its own level (the default mix would lower it by 3 dB).
       const double matrix[2] = {1.0, 1.0};
-      swr_set_matrix(swr_, matrix, 1);
+      swr_set_matrix(swr_.get(), matrix, 1);
     }
-    ok = swr_init(swr_) >= 0;
+    ok = swr_init(swr_.get()) >= 0;
   }
   if (!ok) {
     // Remember the refusal: retrying it for every packet costs more than the file is worth.
-    swr_free(&swr_);
+    swr_.reset();
     failedFormat_ = fr->format;
     failedRate_ = fr->sample_rate;
     av_channel_layout_uninit(&failedLayout_);
@@ -175,11 +176,11 @@ bool MediaEngine::Decoder::ConfigureResampler(const AVFrame* fr) {
 }
 
 bool MediaEngine::Decoder::ConvertAndWrite(const uint8_t** in, int count) {
-  const int cap = swr_get_out_samples(swr_, count);
+  const int cap = swr_get_out_samples(swr_.get(), count);
   if (cap <= 0) return true;
   if (audioOut_.size() < static_cast<size_t>(cap) * 2) audioOut_.resize(static_cast<size_t>(cap) * 2);
   uint8_t* out[1] = {reinterpret_cast<uint8_t*>(audioOut_.data())};
-  const int got = swr_convert(swr_, out, cap, in, count);
+  const int got = swr_convert(swr_.get(), out, cap, in, count);
   if (got <= 0) return true;
   const int drop = static_cast<int>(std::min<int64_t>(got, dropFrames_));
   dropFrames_ -= drop;
@@ -222,8 +223,8 @@ bool MediaEngine::Decoder::QueuePicture(AVFrame* fr, double time, double aspect,
   }
   w = std::clamp(w, 1, W);
   h = std::clamp(h, 1, H);
-  sws_ = sws_getCachedContext(sws_, fr->width, fr->height, static_cast<AVPixelFormat>(fr->format), w, h,
-                              AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr);
+  sws_.reset(sws_getCachedContext(sws_.release(), fr->width, fr->height, static_cast<AVPixelFormat>(fr->format), w, h,
+                              AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr));
   if (!sws_) return false;
   QueuedPicture p;
   p.time = time;
@@ -235,7 +236,7 @@ bool MediaEngine::Decoder::QueuePicture(AVFrame* fr, double time, double aspect,
   uint8_t* dst[4] = {reinterpret_cast<uint8_t*>(p.pixels.data() + static_cast<size_t>(y0) * W + x0),
                      nullptr, nullptr, nullptr};
   const int dstStride[4] = {W * 4, 0, 0, 0};
-  sws_scale(sws_, fr->data, fr->linesize, 0, fr->height, dst, dstStride);
+  sws_scale(sws_.get(), fr->data, fr->linesize, 0, fr->height, dst, dstStride);
   for (uint32_t& px : p.pixels) px |= 0xff000000u;
   std::lock_guard<std::mutex> lock(e_.videoMu_);
   p.sequence = e_.nextPictureSequence_++;
@@ -271,14 +272,14 @@ bool MediaEngine::Decoder::Decode(AVCodecContext* c, const AVPacket* pkt, bool a
     return true;
   }
   while (true) {
-    const int r = avcodec_receive_frame(c, frame_);
+    const int r = avcodec_receive_frame(c, frame_.get());
     if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) break;
     if (r < 0) {
       ++errors_;
       break;
     }
-    const Outcome o = audio ? HandleAudio(frame_) : HandleVideo(frame_);
-    av_frame_unref(frame_);
+    const Outcome o = audio ? HandleAudio(frame_.get()) : HandleVideo(frame_.get());
+    av_frame_unref(frame_.get());
     if (o == Outcome::kInterrupted) return false;
     errors_ = o == Outcome::kUnusable ? errors_ + 1 : 0;
     if (o == Outcome::kUsed) MarkProgress(fmt_);
@@ -301,7 +302,7 @@ void MediaEngine::Decoder::BeginSegment(double target, uint64_t epoch) {
     if (f_.audioDec) avcodec_flush_buffers(f_.audioDec.get());
     if (f_.videoDec) avcodec_flush_buffers(f_.videoDec.get());
     if (swr_) {
-      swr_free(&swr_);  // drop the resampler's history
+      swr_.reset();  // drop the resampler's history
       swrFormat_ = -1;
     }
     discardBefore_ = target;
@@ -332,7 +333,7 @@ bool MediaEngine::Decoder::Finish() {
 }
 
 bool MediaEngine::Decoder::Step(bool& interrupted) {
-  const int r = av_read_frame(fmt_, packet_);
+  const int r = av_read_frame(fmt_, packet_.get());
   if (r < 0) {
     // The end, or a read error.
     interrupted = !Finish();
@@ -341,11 +342,11 @@ bool MediaEngine::Decoder::Step(bool& interrupted) {
   atStart_ = false;
   bool ok = true;
   if (packet_->stream_index == f_.audio && f_.audioDec) {
-    ok = Decode(f_.audioDec.get(), packet_, true);
+    ok = Decode(f_.audioDec.get(), packet_.get(), true);
   } else if (packet_->stream_index == f_.video && f_.videoDec) {
-    ok = Decode(f_.videoDec.get(), packet_, false);
+    ok = Decode(f_.videoDec.get(), packet_.get(), false);
   }
-  av_packet_unref(packet_);
+  av_packet_unref(packet_.get());
   interrupted = !ok;
   return errors_ < kMaxDecodeErrors;
 }

@@ -7,6 +7,7 @@
 // and videoMu_ (the picture queue).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +24,17 @@ struct SwrContext;
 struct SwsContext;
 
 namespace quimbo::media {
+
+// The resampler and the scaler, owned like the format and codec contexts (freed in
+// media_decoder.cpp, where their headers are).
+struct ResamplerFreer {
+  void operator()(SwrContext* s) const;
+};
+struct ScalerFreer {
+  void operator()(SwsContext* s) const;
+};
+using ResamplerPtr = std::unique_ptr<SwrContext, ResamplerFreer>;
+using ScalerPtr = std::unique_ptr<SwsContext, ScalerFreer>;
 
 // Positions beyond this (about three years) are clamped: every position must stay a number that
 // converts to stream timestamps and frame counts without overflow.
@@ -54,6 +66,8 @@ struct MediaEngine::Decoder {
   Decoder(const Decoder&) = delete;
   Decoder& operator=(const Decoder&) = delete;
 
+  // False when the packet or frame could not be allocated: the decoder must not run.
+  bool Ready() const { return packet_ && frame_; }
   // The thread's body: segments, packets, the end of the file, until quit.
   void Run();
 
@@ -92,18 +106,18 @@ struct MediaEngine::Decoder {
   card::WaveOutVoice* voice_;
   const int rate_;
 
-  SwrContext* swr_ = nullptr;
+  ResamplerPtr swr_;
   int swrFormat_ = -1, swrRate_ = 0;
   AVChannelLayout swrLayout_{};
   // The last set-up the resampler refused: frames like it are skipped, not retried.
   int failedFormat_ = -1, failedRate_ = 0;
   AVChannelLayout failedLayout_{};
-  SwsContext* sws_ = nullptr;
+  ScalerPtr sws_;
   std::vector<float> audioOut_;
   std::vector<float> silence_;
   std::vector<const uint8_t*> inputPlanes_;
-  AVPacket* packet_;
-  AVFrame* frame_;
+  PacketPtr packet_;
+  FramePtr frame_;
   uint64_t segmentEpoch_ = 0;
   double segmentStart_ = 0;     // seconds
   int64_t segmentWritten_ = 0;  // frames written into this segment

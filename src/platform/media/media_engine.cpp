@@ -167,6 +167,10 @@ bool MediaEngine::StartDecoder() {
   // Playing may read the whole file, but not gigabytes of it without a sound or picture.
   SetReadBounds(file_->fmt.get(), kGarbageBytes, 0);
   decoder_ = std::make_unique<Decoder>(*this);
+  if (!decoder_->Ready()) {  // out of memory: this file does not open
+    decoder_.reset();
+    return false;
+  }
   {
     std::lock_guard<std::mutex> lock(mu_);
     if (epoch_ == 0) {
