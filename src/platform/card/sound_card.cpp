@@ -68,6 +68,7 @@ WaveOutVoice* SoundCard::AcquireVoice(Line line) {
       // Not running until its owner starts it, so no block is mixed on the wrong line.
       voices_[i]->SetRunning(false);
       voices_[i]->SetGain(1.0f);
+      voices_[i]->ForgetEdges();
       voiceLine_[i].store(static_cast<int>(line), std::memory_order_release);
       return voices_[i].get();
     }

@@ -8,7 +8,9 @@
 #include <ctime>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <numbers>
 
 namespace quimbo::card {
 
@@ -29,7 +31,15 @@ WaveOutVoice::WaveOutVoice(int capacityFrames)
     : capacity_(RoundUpPow2(capacityFrames)),
       primeFrames_(std::min(kPrimeFrames, capacity_ / 2)),
       ringFrames_(capacity_ + primeFrames_),
-      ring_(static_cast<size_t>(ringFrames_) * 2, 0.0f) {
+      ring_(static_cast<size_t>(ringFrames_) * 2, 0.0f),
+      fade_(kEdgeFadeFrames),
+      fadeTail_(static_cast<size_t>(kEdgeFadeFrames) * 2, 0.0f) {
+  // A raised cosine: the fade-in and the fade-out at the same frame add up to 1, and neither
+  // steps at its ends.
+  for (int k = 0; k < kEdgeFadeFrames; ++k) {
+    const double s = std::sin(std::numbers::pi / 2 * (k + 1) / (kEdgeFadeFrames + 1));
+    fade_[k] = static_cast<float>(s * s);
+  }
   sem_init(&wake_, 0, 0);
 }
 
@@ -174,6 +184,54 @@ void WaveOutVoice::TakeOver(const Control& next) noexcept {
   if (wakeAtRead_.load(std::memory_order_seq_cst) >= 0 && wakeAtRead_.exchange(-1) >= 0) Post();
 }
 
+void WaveOutVoice::CaptureTail(int64_t limit) noexcept {
+  const int64_t r = readPos_.load(std::memory_order_relaxed);
+  const int n = static_cast<int>(std::clamp<int64_t>(limit - r, 0, kEdgeFadeFrames));
+  int at = static_cast<int>(r % ringFrames_);
+  for (int i = 0; i < n; ++i) {
+    // Over all kEdgeFadeFrames, or as steeply as the frames left allow.
+    const float g = gain_ * (1.0f - fade_[static_cast<size_t>(i) * kEdgeFadeFrames / n]);
+    fadeTail_[2 * i] = ring_[2 * static_cast<size_t>(at)] * g;
+    fadeTail_[2 * i + 1] = ring_[2 * static_cast<size_t>(at) + 1] * g;
+    if (++at == ringFrames_) at = 0;
+  }
+  tailFrames_ = n;
+  tailAt_ = 0;
+}
+
+int WaveOutVoice::MixTail(float* out, int frames) noexcept {
+  const int n = std::min(frames, tailFrames_ - tailAt_);
+  for (int i = 0; i < n; ++i) {
+    out[2 * i] += fadeTail_[2 * static_cast<size_t>(tailAt_ + i)];
+    out[2 * i + 1] += fadeTail_[2 * static_cast<size_t>(tailAt_ + i) + 1];
+  }
+  tailAt_ += n;
+  return n;
+}
+
+void WaveOutVoice::MixFrames(float* out, int64_t r, int take) noexcept {
+  const float target = targetGain_.load(std::memory_order_relaxed);
+  const float step = take > 0 ? (target - gain_) / static_cast<float>(take) : 0.0f;
+  float g = gain_;
+  int at = static_cast<int>(r % ringFrames_);
+  if (fadeInPending_ && take > 0) {
+    fadeInPending_ = false;
+    fadeInAt_ = 0;
+  }
+  for (int i = 0; i < take; ++i) {
+    g += step;
+    float gi = g;
+    if (fadeInAt_ >= 0) {
+      gi *= fade_[fadeInAt_];
+      if (++fadeInAt_ == kEdgeFadeFrames) fadeInAt_ = -1;
+    }
+    out[2 * i] += ring_[2 * static_cast<size_t>(at)] * gi;
+    out[2 * i + 1] += ring_[2 * static_cast<size_t>(at) + 1] * gi;
+    if (++at == ringFrames_) at = 0;
+  }
+  if (take > 0) gain_ = target;
+}
+
 bool WaveOutVoice::Ready() const noexcept {
   if (!Running()) return false;
   const int64_t w = writePos_.load(std::memory_order_acquire);
@@ -195,16 +253,40 @@ bool WaveOutVoice::Ready() const noexcept {
 
 int WaveOutVoice::Consume(float* out, int frames, int64_t latencyFrames) noexcept {
   const bool running = Running();
+  if (forget_.load(std::memory_order_acquire) && forget_.exchange(false, std::memory_order_acq_rel)) {
+    tailFrames_ = tailAt_ = 0;
+    stoppedInSound_ = fadeInPending_ = false;
+    fadeInAt_ = -1;
+  }
   // Frames up to `limit` belong to the current segment.
   int64_t limit = writePos_.load(std::memory_order_acquire);
   Control c;
   bool unsure = false;      // the control block is being rewritten right now
   bool carryingOn = false;  // a new segment waits while the old sound plays on
-  if (!ReadControl(c)) {
+  const bool known = ReadControl(c);
+  // What the current segment still has, before a new one takes over.
+  const int64_t own = !known ? readPos_.load(std::memory_order_relaxed)
+                             : (c.epoch != cur_.epoch ? std::min(limit, c.startPos) : limit);
+  const bool sounding = wasRunning_ && primed_ && cur_.epoch != 0;
+  if (sounding && !running) {
+    // Stopped: what would have come next fades out, and stays to be played again.
+    CaptureTail(own);
+    stoppedInSound_ = tailFrames_ > 0;
+    fadeInPending_ = false;
+    fadeInAt_ = -1;
+  }
+  if (!known) {
     unsure = true;
-    limit = readPos_.load(std::memory_order_relaxed);  // cannot tell which segment they are
+    limit = own;  // cannot tell which segment they are
   } else if (c.epoch != cur_.epoch) {
     if (TakeOverNow(c, limit)) {
+      if (sounding && running) {
+        // A seek while it sounds: the old sound fades out under the new one. Out of silence
+        // (the old sound had ended) the new one starts as it is.
+        CaptureTail(own);
+        fadeInPending_ = tailFrames_ > 0;
+        fadeInAt_ = -1;
+      }
       TakeOver(c);
     } else {
       carryingOn = true;
@@ -213,8 +295,17 @@ int WaveOutVoice::Consume(float* out, int frames, int64_t latencyFrames) noexcep
   } else {
     cur_.endPos = c.endPos;
   }
+  if (running && !wasRunning_ && stoppedInSound_) {
+    stoppedInSound_ = false;
+    fadeInPending_ = true;
+    fadeInAt_ = -1;
+  }
   wasRunning_ = running;
-  if (!running || cur_.epoch == 0) return 0;
+  // After a seek the old sound fades out first and the new one fades in after it: overlapping,
+  // the two would step further than either.
+  const int lead = fadeInPending_ ? std::min(frames, tailFrames_ - tailAt_) : 0;
+  const int tailed = MixTail(out, frames);
+  if (!running || cur_.epoch == 0) return tailed;
 
   const int64_t r = readPos_.load(std::memory_order_relaxed);
   const int64_t avail = std::max<int64_t>(0, limit - r);
@@ -227,26 +318,16 @@ int WaveOutVoice::Consume(float* out, int frames, int64_t latencyFrames) noexcep
 
   int take = 0;
   if (primed_) {
-    take = static_cast<int>(std::min<int64_t>(avail, frames));
-    const float target = targetGain_.load(std::memory_order_relaxed);
-    const float step = take > 0 ? (target - gain_) / static_cast<float>(take) : 0.0f;
-    float g = gain_;
-    int at = static_cast<int>(r % ringFrames_);
-    for (int i = 0; i < take; ++i) {
-      g += step;
-      out[2 * i] += ring_[2 * static_cast<size_t>(at)] * g;
-      out[2 * i + 1] += ring_[2 * static_cast<size_t>(at) + 1] * g;
-      if (++at == ringFrames_) at = 0;
-    }
-    if (take > 0) gain_ = target;
+    take = static_cast<int>(std::min<int64_t>(avail, frames - lead));
+    MixFrames(out + 2 * static_cast<size_t>(lead), r, take);
     readPos_.store(r + take, std::memory_order_seq_cst);
     played_ += take;
-    if (take < frames && !endKnown && !carryingOn && !unsure) primed_ = false;  // ran dry: buffer up again
+    if (take < frames - lead && !endKnown && !carryingOn && !unsure) primed_ = false;  // ran dry: buffer up again
     int64_t at2 = wakeAtRead_.load(std::memory_order_seq_cst);
     if (at2 >= 0 && r + take >= at2 && wakeAtRead_.compare_exchange_strong(at2, -1)) Post();
   }
   const bool atEnd = endKnown && r + take >= cur_.endPos;
-  if (atEnd) tail_ += frames - take;
+  if (atEnd) tail_ += frames - lead - take;
   // The position first: whoever sees the drain reads the final position.
   const int64_t held = std::max<int64_t>(0, latencyFrames - tail_);
   heard_.store(cur_.baseFrame + std::max<int64_t>(0, played_ - held), std::memory_order_release);
@@ -260,7 +341,7 @@ int WaveOutVoice::Consume(float* out, int frames, int64_t latencyFrames) noexcep
       }
     }
   }
-  return take;
+  return std::max(take, tailed);
 }
 
 }  // namespace quimbo::card

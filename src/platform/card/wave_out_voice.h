@@ -7,6 +7,12 @@
 // frames until the new segment is primed and then switches in the same block. A seek is heard
 // as soon as its first frames are decoded, with no silence in between.
 //
+// No edge cuts the sound: at a seek the old sound's next frames fade out (kEdgeFadeFrames), then
+// the new segment fades in from its first frame, the one its base names; a voice stopped while it
+// sounds fades out the frames it would have played next, without consuming them, so its position
+// holds and a restart fades in from that same frame. A segment that starts out of silence (a new
+// stream, the start of a file) starts at full level, sample for sample.
+//
 // Threading: the producer methods (Begin, Write, Free, EndOfData, WaitForRoom, WaitForDrain)
 // are called by one thread at a time (the media decoder); the consumer side (Consume, Ready)
 // only by the card's rendering thread; the observers (AppliedEpoch, HeardFrames, DrainedEpoch),
@@ -92,6 +98,11 @@ class WaveOutVoice {
   // a fresh start or a seek does not stutter on the first blocks.
   static constexpr int kPrimeFrames = 4096;
   int PrimeFrames() const { return primeFrames_; }
+  // Length of the fades at a seek, a stop and a restart: 5 ms at 48 kHz.
+  static constexpr int kEdgeFadeFrames = 240;
+
+  // The voice goes to a new owner: what the last one stopped in is not faded in again.
+  void ForgetEdges() { forget_.store(true, std::memory_order_release); }
 
  private:
   struct Control {
@@ -106,6 +117,12 @@ class WaveOutVoice {
   // the producer at `writePos`.
   bool TakeOverNow(const Control& next, int64_t writePos) const noexcept;
   void TakeOver(const Control& next) noexcept;
+  // Copies what the current segment would play next, up to `limit`, faded out, into fadeTail_.
+  void CaptureTail(int64_t limit) noexcept;
+  // Adds the fading tail into `out`; returns how many frames of it were added.
+  int MixTail(float* out, int frames) noexcept;
+  // Adds `take` frames from ring position `r` into `out`, the gain ramped and any fade-in applied.
+  void MixFrames(float* out, int64_t r, int take) noexcept;
   void Post() noexcept;
   bool SleepFor(std::chrono::milliseconds timeout);
 
@@ -127,6 +144,7 @@ class WaveOutVoice {
   Control producerCtl_{0, 0, 0, -1};  // producer's own copy
 
   std::atomic<bool> running_{false};
+  std::atomic<bool> forget_{false};
   std::atomic<float> targetGain_{1.0f};
 
   std::atomic<uint64_t> appliedEpoch_{0};
@@ -146,6 +164,12 @@ class WaveOutVoice {
   bool primed_ = false;
   bool wasRunning_ = false;  // running at the previous Consume: a seek continues the old sound
   float gain_ = 1.0f;
+  std::vector<float> fade_;  // kEdgeFadeFrames gains rising from near 0 to near 1
+  std::vector<float> fadeTail_;  // the old sound fading out, gain and fade applied
+  int tailFrames_ = 0, tailAt_ = 0;  // of fadeTail_
+  bool stoppedInSound_ = false;  // stopped while it sounded: the restart fades in
+  bool fadeInPending_ = false;   // the next frames taken fade in
+  int fadeInAt_ = -1;            // where in fade_ the fade-in is; -1 none
 };
 
 }  // namespace quimbo::card

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <future>
+#include <numbers>
 #include <vector>
 
 namespace quimbo::card {
@@ -69,15 +71,32 @@ TEST(WaveOutVoice, NewSegmentDropsUnplayedFramesAndRebasesThePosition) {
   const uint64_t epoch = NewSegmentEpoch();
   voice.Begin(epoch, 48000);
   // Until the consumer takes the new segment over it has the reserve and the 100 played frames.
-  const std::vector<float> fresh = Numbered(50000, 100);
-  ASSERT_EQ(voice.Write(fresh.data(), 100), 100);
+  const int fade = WaveOutVoice::kEdgeFadeFrames;
+  const int n = 100 + fade;
+  const std::vector<float> fresh = Numbered(50000, n);
+  ASSERT_EQ(voice.Write(fresh.data(), n), n);
   EXPECT_NE(voice.AppliedEpoch(), epoch);
   voice.EndOfData();
-  const std::vector<float> out = Render(voice, 100);
+  const std::vector<float> out = Render(voice, fade + n);
   EXPECT_EQ(voice.AppliedEpoch(), epoch);
-  EXPECT_EQ(out[0], 50000.0f) << "old frames must not be heard after a new segment";
-  EXPECT_EQ(out[198], 50099.0f);
-  EXPECT_EQ(voice.HeardFrames(), 48100);
+  // The old sound from frame 101 on fades out, then the new one fades in from its first frame.
+  double share = 1;
+  for (int i = 0; i < fade; ++i) {
+    const double next = out[2 * i] / (101.0 + i);
+    ASSERT_LT(next, share) << i;
+    ASSERT_GT(next, 0.0) << i;
+    share = next;
+  }
+  share = 0;
+  for (int i = 0; i < fade; ++i) {
+    const double next = out[2 * (fade + i)] / (50000.0 + i);
+    ASSERT_GT(next, share) << i;
+    ASSERT_LT(next, 1.0) << i;
+    share = next;
+  }
+  EXPECT_EQ(out[2 * 2 * fade], 50000.0f + fade) << "old frames must not be heard after the fade";
+  EXPECT_EQ(out[2 * (fade + n - 1)], 50000.0f + n - 1);
+  EXPECT_EQ(voice.HeardFrames(), 48000 + n);
   EXPECT_EQ(voice.Free(), voice.Capacity());
 }
 
@@ -149,14 +168,20 @@ TEST(WaveOutVoice, SeekOverAFullRingIsHeardInTheBlockItIsPrimedWithNoSilence) {
   EXPECT_EQ(out[0], 513.0f);
   EXPECT_EQ(out[2 * 511], 1024.0f);
   EXPECT_NE(voice.AppliedEpoch(), epoch);
-  // Primed: the next block is all new sound, and the position is the new segment's.
+  // Primed: the next block is all new sound (fading in over the old from its first frame), and
+  // the position is the new segment's.
   ASSERT_EQ(voice.Write(fresh.data() + 2 * (voice.PrimeFrames() - 1), 1), 1);
   out = Render(voice, 512);
   EXPECT_EQ(voice.AppliedEpoch(), epoch);
-  EXPECT_EQ(out[0], 200001.0f);
-  EXPECT_EQ(out[2 * 511], 200512.0f);
-  EXPECT_EQ(voice.HeardFrames(), 100512);
-  EXPECT_EQ(voice.Free(), voice.Capacity() - (voice.PrimeFrames() - 512));
+  const int fade = WaveOutVoice::kEdgeFadeFrames;
+  EXPECT_LT(out[0], 1025.0f) << "the old sound fading out";
+  EXPECT_GT(out[0], 1000.0f);
+  EXPECT_LT(out[2 * fade], 200.0f) << "the new sound fading in";
+  EXPECT_GT(out[2 * fade], 0.0f);
+  EXPECT_EQ(out[2 * 2 * fade], 200001.0f + fade);
+  EXPECT_EQ(out[2 * 511], 200001.0f + 511 - fade);
+  EXPECT_EQ(voice.HeardFrames(), 100000 + 512 - fade);
+  EXPECT_EQ(voice.Free(), voice.Capacity() - (voice.PrimeFrames() - (512 - fade)));
 }
 
 TEST(WaveOutVoice, ARingLeftFullByOneSegmentNeverBlocksTheNext) {
@@ -236,10 +261,127 @@ INSTANTIATE_TEST_SUITE_P(
                    v.Begin(NewSegmentEpoch(), 0);
                    FillUp(v);
                  },
-                 [](WaveOutVoice& v) { Render(v, 16); }, true},
+                 // Past the old sound's fade-out, into the new sound.
+                 [](WaveOutVoice& v) { Render(v, WaveOutVoice::kEdgeFadeFrames + 16); }, true},
         WakeCase{"drained", true, nullptr, [](WaveOutVoice& v) { Render(v, v.Capacity() + 64); }, true},
         WakeCase{"command", false, nullptr, [](WaveOutVoice& v) { v.Wake(); }, false},
         WakeCase{"command_drain", true, nullptr, [](WaveOutVoice& v) { v.Wake(); }, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+
+// ---- Edges: a seek, a stop and a restart fade instead of cutting ------------------------------
+
+// A sine as a stream: frame n of it is Tone(n) on both sides, so any frame heard tells where in
+// the stream it came from.
+constexpr double kToneHz = 1000, kToneAmp = 0.5;
+float Tone(int64_t n) { return static_cast<float>(kToneAmp * std::sin(2 * std::numbers::pi * kToneHz * double(n) / 48000)); }
+
+// Keeps the voice full of the stream from frame `next` on.
+struct ToneFeed {
+  WaveOutVoice& voice;
+  int64_t next = 0;
+  void Fill() {
+    std::vector<float> chunk(2 * 512);
+    while (voice.Free() > 0) {
+      const int n = std::min(512, voice.Free());
+      for (int i = 0; i < n; ++i) chunk[2 * i] = chunk[2 * i + 1] = Tone(next + i);
+      next += voice.Write(chunk.data(), n);
+    }
+  }
+  void Seek(int64_t to) {
+    voice.Begin(NewSegmentEpoch(), to);
+    next = to;
+  }
+};
+
+struct EdgeCase {
+  const char* name;
+  // At block `block` of the play: what happens.
+  std::function<void(ToneFeed&, int block)> act;
+  int edgeBlock;    // the block the new sound starts in; -1: none comes
+  int64_t startsAt;  // the stream frame it starts with
+  int holdsFrom;     // from this block on the position holds; -1: it moves
+  bool silentAtEnd;
+};
+void PrintTo(const EdgeCase& c, std::ostream* os) { *os << c.name; }
+class WaveOutVoiceEdges : public ::testing::TestWithParam<EdgeCase> {};
+
+constexpr int kEdgeBlock = 512;
+constexpr int64_t kSeekTo = 48000 + 17;  // another phase of the tone
+
+TEST_P(WaveOutVoiceEdges, NoStepLargerThanTheTonesOwnAndTheNewSoundStartsAtItsFrame) {
+  const EdgeCase& k = GetParam();
+  WaveOutVoice voice(16384);
+  ToneFeed feed{voice};
+  feed.Seek(0);
+  voice.SetRunning(true);
+  std::vector<float> heard;  // left side
+  int64_t held = -1;
+  size_t startsIn = 0;  // where in `heard` the new sound starts
+  for (int b = 0; b < 40; ++b) {
+    k.act(feed, b);
+    feed.Fill();
+    const std::vector<float> out = Render(voice, kEdgeBlock);
+    // The new sound ends the block: it started where the position says, so many frames back.
+    if (b == k.edgeBlock) startsIn = heard.size() + kEdgeBlock - size_t(voice.HeardFrames() - k.startsAt);
+    for (size_t i = 0; i < out.size(); i += 2) heard.push_back(out[i]);
+    if (b == k.holdsFrom) held = voice.HeardFrames();
+  }
+  if (k.holdsFrom >= 0) {
+    EXPECT_EQ(voice.HeardFrames(), held) << "stopped, the position holds";
+  }
+  const int64_t startsAt = k.startsAt;
+  const double own = 2 * kToneAmp * std::sin(std::numbers::pi * kToneHz / 48000);
+  double worst = 0;
+  for (size_t i = 1; i < heard.size(); ++i) worst = std::max(worst, double(std::fabs(heard[i] - heard[i - 1])));
+  EXPECT_LE(worst, own * 1.0001) << "the tone's own largest step is " << own;
+  if (k.edgeBlock >= 0) {
+    // From the end of the fade on, the stream from the frame the position named, unchanged.
+    const int fade = WaveOutVoice::kEdgeFadeFrames;
+    ASSERT_GT(heard.size(), startsIn + 2 * kEdgeBlock);
+    for (int j = fade; j < 2 * kEdgeBlock; ++j) {
+      ASSERT_EQ(heard[startsIn + j], Tone(startsAt + j)) << "frame " << j << " of the new sound";
+    }
+    // Within it, on its way from the old sound to the new.
+    EXPECT_NE(heard[startsIn + fade / 2], Tone(startsAt + fade / 2));
+  }
+  const float last = heard.back();
+  if (k.silentAtEnd) {
+    EXPECT_EQ(last, 0.0f);
+  } else {
+    EXPECT_EQ(last, Tone(voice.HeardFrames() - 1)) << "the position names the frame heard last";
+  }
+}
+
+void Stop(ToneFeed& f) {
+  f.voice.SetRunning(false);
+  f.Seek(f.voice.HeardFrames());  // as the media engine does: a new segment where it stopped
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WaveOutVoiceEdges,
+    ::testing::Values(
+        EdgeCase{"seek", [](ToneFeed& f, int b) { if (b == 10) f.Seek(kSeekTo); }, 10, kSeekTo, -1, false},
+        EdgeCase{"pause", [](ToneFeed& f, int b) { if (b == 10) f.voice.SetRunning(false); }, -1, -1, 10, true},
+        EdgeCase{"resume",
+                 [](ToneFeed& f, int b) {
+                   if (b == 10 || b == 20) f.voice.SetRunning(b == 20);
+                 },
+                 20, 10 * kEdgeBlock, -1, false},
+        EdgeCase{"stop", [](ToneFeed& f, int b) { if (b == 10) Stop(f); }, -1, -1, 10, true},
+        EdgeCase{"play_after_stop",
+                 [](ToneFeed& f, int b) {
+                   if (b == 10) Stop(f);
+                   if (b == 20) f.voice.SetRunning(true);
+                 },
+                 20, 10 * kEdgeBlock, -1, false},
+        EdgeCase{"seek_while_paused",
+                 [](ToneFeed& f, int b) {
+                   if (b == 10) f.voice.SetRunning(false);
+                   if (b == 15) f.Seek(kSeekTo);
+                   if (b == 20) f.voice.SetRunning(true);
+                 },
+                 20, kSeekTo, -1, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -2,6 +2,7 @@
 // output sample by sample, the notifications and their device ids, pause and resume, status.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -275,7 +276,17 @@ TEST(CdAudio, PauseHoldsAndPlayWithoutFromGoesOnSeamlessly) {
   const auto notes = rig.notes.All();
   EXPECT_EQ(notes[0].code, MCI_NOTIFY_SUPERSEDED);
   EXPECT_EQ(notes[1].code, MCI_NOTIFY_SUCCESSFUL);
-  EXPECT_EQ(Sounding(backend->Captured()), Sounding(testmedia::TrackSamples(image, 2)));
+  // The pause fades out the frames that would have come next, and the play fades them in again:
+  // the two fades add up to those frames, and the rest is the track as it is.
+  const std::vector<float> heard = Sounding(backend->Captured()), track = Sounding(testmedia::TrackSamples(image, 2));
+  const size_t fade = 2 * card::WaveOutVoice::kEdgeFadeFrames;  // samples, both sides
+  ASSERT_EQ(heard.size(), track.size() + fade);
+  const size_t at = static_cast<size_t>(std::mismatch(heard.begin(), heard.end(), track.begin()).first - heard.begin());
+  ASSERT_LE(at + fade, track.size());
+  for (size_t i = 0; i < fade; ++i) {
+    ASSERT_NEAR(heard[at + i] + heard[at + fade + i], track[at + i], 1e-6) << "sample " << at + i;
+  }
+  EXPECT_TRUE(std::equal(heard.begin() + std::ptrdiff_t(at + 2 * fade), heard.end(), track.begin() + std::ptrdiff_t(at + fade)));
 }
 
 // The sound goes through the card's CD line: its mute silences the disc, the wave-out line's

@@ -195,22 +195,35 @@ TEST(SoundOutTransport, PauseHoldsThePositionAndResumesSeamlessly) {
     EXPECT_EQ(log.Ends(engine.Serial()), 1);
   }
   const std::vector<float> l = disk.Finish().Channel(0);
-  // The pause is a run of silence; without it the ramp runs on with no jump.
+  // The pause is a run of silence. Before it the frames that would have come next fade out;
+  // after it the same frames fade in again, and the two fades add up to those frames.
   std::vector<float> sound;
-  size_t silentRun = 0, longestSilence = 0;
+  size_t silentRun = 0, longestSilence = 0, pausedAt = 0;
   const std::ptrdiff_t start = tm::FirstNonSilent(l, 1e-6f);
   ASSERT_GE(start, 0);
   for (size_t i = size_t(start); i < l.size(); ++i) {
     if (l[i] == 0.0f) {
-      longestSilence = std::max(longestSilence, ++silentRun);
+      if (++silentRun > longestSilence) {
+        longestSilence = silentRun;
+        pausedAt = sound.size();
+      }
       continue;
     }
     silentRun = 0;
     sound.push_back(l[i]);
   }
   EXPECT_GT(longestSilence, 48000u / 5) << "the pause was heard";
-  EXPECT_NEAR(sound.size(), 96000.0, 2.0);
-  EXPECT_LT(tm::MaxJump(sound).size, 3 * kRampTop / (kRampSeconds * 48000));
+  const size_t fade = card::WaveOutVoice::kEdgeFadeFrames;
+  EXPECT_NEAR(sound.size(), 96000.0 + fade, 2.0);
+  ASSERT_GT(pausedAt, fade);
+  const double rampStep = kRampTop / (kRampSeconds * 48000);
+  // The fades are smooth: no step larger than one over the whole fade makes.
+  const double level = sound[pausedAt - fade];
+  EXPECT_LT(tm::MaxJump(sound, pausedAt - fade, pausedAt + fade).size, 2 * level / fade);
+  std::vector<float> joined(sound.begin(), sound.begin() + std::ptrdiff_t(pausedAt - fade));
+  for (size_t i = 0; i < fade; ++i) joined.push_back(sound[pausedAt - fade + i] + sound[pausedAt + i]);
+  joined.insert(joined.end(), sound.begin() + std::ptrdiff_t(pausedAt + fade), sound.end());
+  EXPECT_LT(tm::MaxJump(joined).size, 3 * rampStep) << "the ramp runs on: nothing lost, nothing repeated";
 }
 
 // Where `heard` (what came out at 48 kHz from `at` on) sits in `decoded` (the file decoded from
@@ -272,26 +285,36 @@ TEST_P(SeekOut, SettingThePositionMovesWhatIsHeard) {
     ASSERT_TRUE(log.WaitForEnd());
   }
   const std::vector<float> l = disk.Finish().Channel(0);
-  // The first step larger than the ramp's own: where the new sound starts.
   const std::ptrdiff_t start = tm::FirstNonSilent(l, 1e-6f);
   ASSERT_GE(start, 0);
-  size_t jump = 0;
-  for (size_t i = size_t(start) + 1; i < l.size(); ++i) {
-    if (l[i] - l[i - 1] > 0.05f) {
-      jump = i;
+  // The old sound fades out and the new one fades in after it, from its first frame. A step far
+  // larger than the ramp's own lies inside the fade-in; the two fades meet where the output is
+  // nearest to silence.
+  const size_t fade = card::WaveOutVoice::kEdgeFadeFrames;
+  size_t inFade = 0;
+  for (size_t i = size_t(start) + 2 * fade + 480; i < l.size(); ++i) {
+    if (l[i] - l[i - 1] > 0.002f) {
+      inFade = i;
       break;
     }
   }
-  ASSERT_GT(jump, 0u) << "no seek heard";
+  ASSERT_GT(inFade, 0u) << "no seek heard";
+  size_t jump = inFade;
+  for (size_t i = inFade - fade; i < inFade; ++i) {
+    if (std::fabs(l[i]) < std::fabs(l[jump - 1])) jump = i + 1;
+  }
   const size_t window = 2400;
-  ASSERT_LE(jump + window, l.size());
+  ASSERT_LE(jump + fade + window, l.size());
   const std::ptrdiff_t expected = std::llround(target * k.rate);
-  const Landing landed = LandingIn(l, jump, decoded, k.rate, expected, k.rate / 10, window);
+  const double step = k.rate / 48000.0;
+  const std::ptrdiff_t fadeFrames = std::llround(fade * step);
+  const Landing landed = LandingIn(l, jump + fade, decoded, k.rate, expected + fadeFrames, k.rate / 10, window);
   ASSERT_GE(landed.frame, 0);
-  // What follows the landing point is the file's own sound.
+  // What follows the fade is the file's own sound, and the fade began at the target.
   EXPECT_LT(landed.maxDiff, k.rate == 48000 ? 1e-4 : 1e-3);
-  EXPECT_NEAR(double(landed.frame - expected) / k.rate, 0.0, k.toleranceSeconds)
-      << "landed " << landed.frame - expected << " frames from the target";
+  const std::ptrdiff_t began = landed.frame - fadeFrames;
+  EXPECT_NEAR(double(began - expected) / k.rate, 0.0, k.toleranceSeconds)
+      << "landed " << began - expected << " frames from the target";
   // No silence before the new sound: the old one runs right up to it.
   const size_t gap = size_t(std::find(l.begin() + start + 480, l.begin() + std::ptrdiff_t(jump), 0.0f) - l.begin());
   EXPECT_EQ(gap, jump) << "silence from frame " << gap << " to the new sound at frame " << jump;
@@ -303,7 +326,7 @@ TEST_P(SeekOut, SettingThePositionMovesWhatIsHeard) {
 #else
   const double heardWithin = 0.05;
 #endif
-  const double lastOld = l[jump - 1] / kRampTop * kRampSeconds;
+  const double lastOld = l[jump - fade - 1] / kRampTop * kRampSeconds;  // the last at full level
   EXPECT_LT(lastOld - before, heardWithin) << "old sound heard " << lastOld - before << " s after the seek";
   EXPECT_GT(lastOld - before, -0.01) << "old sound cut before the reported position";
 }
