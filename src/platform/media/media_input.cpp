@@ -41,11 +41,11 @@ struct BoundedInput {
   bool Passed() {
     if (refused) return true;
     if (limit > 0 && sinceProgress >= limit) {
-      av_log(nullptr, AV_LOG_ERROR, "%lld MiB read without finding sound or pictures; skipped",
+      av_log(nullptr, AV_LOG_ERROR, "%lld MiB read without finding sound or pictures; read no further",
              static_cast<long long>(limit >> 20));
       refused = true;
     } else if (deadline > 0 && NowSeconds() > deadline) {
-      av_log(nullptr, AV_LOG_ERROR, "not opened within %.0f s; skipped", seconds);
+      av_log(nullptr, AV_LOG_ERROR, "still opening after %.0f s; read no further", seconds);
       refused = true;
     }
     return refused;

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "engine_rig.h"
+#include "platform/media/media_file.h"
 #include "platform/media/media_input.h"
 
 namespace quimbo::media::test {
@@ -82,6 +83,44 @@ TEST(MediaBounds, GarbageAfterTheSoundEndsThePlay) {
   ASSERT_TRUE(log.WaitForEnd(120000ms));
   EXPECT_NEAR(engine.Position(), 0.3, 0.05);
   EXPECT_LT(BytesRead() - before, kMeasureBytes + 2 * kGarbageBytes);
+}
+
+// The input's bounds on an opened file: past the time or the bytes allowed nothing more is read
+// until something is decoded; and the file asks for no second one in vain: none is opened.
+TEST(MediaBounds, ReadsStopAtABoundUntilProgressAndNoOtherFileOpens) {
+  tm::TempDir dir;
+  const std::string path = dir.File("long.wav");
+  tm::WriteAudio(path, tm::Sine(440, 0.5, 2.0, 48000, 2), tm::AudioFormat::kWavS16);  // 384 kB
+  FormatPtr fmt = OpenLocalMedia(path);
+  ASSERT_TRUE(fmt);
+  AVPacket* pkt = av_packet_alloc();
+  // Every packet as it comes, with or without progress marked after each (as decoding does).
+  auto readAll = [&](bool progress) {
+    int64_t bytes = 0;
+    while (av_read_frame(fmt.get(), pkt) >= 0) {
+      bytes += pkt->size;
+      av_packet_unref(pkt);
+      if (progress) MarkProgress(fmt.get());
+    }
+    return bytes;
+  };
+  SetReadBounds(fmt.get(), 0, 1e-6);
+  std::this_thread::sleep_for(5ms);  // the deadline has passed
+  EXPECT_LT(readAll(false), 65536) << "at most what was buffered";
+
+  SetReadBounds(fmt.get(), 100000, 0);
+  av_seek_frame(fmt.get(), -1, 0, AVSEEK_FLAG_BACKWARD);
+  const int64_t bounded = readAll(false);
+  EXPECT_GT(bounded, 0);
+  EXPECT_LT(bounded, 100000 + 65536) << "the bytes bound";
+  av_seek_frame(fmt.get(), -1, 0, AVSEEK_FLAG_BACKWARD);
+  MarkProgress(fmt.get());  // as a new segment does
+  EXPECT_GE(readAll(true), 2 * 48000 * 4 - 4096) << "progress lets the reads go on to the end";
+
+  AVIOContext* other = nullptr;
+  EXPECT_LT(fmt->io_open(fmt.get(), &other, path.c_str(), AVIO_FLAG_READ, nullptr), 0);
+  EXPECT_EQ(other, nullptr);
+  av_packet_free(&pkt);
 }
 
 // Lists that name another file: an ffconcat script and an HLS playlist, named as MP3s, pointing
