@@ -14,7 +14,8 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: quimbo_atlasgen [--lang CODE] [--atlas OUT.bmp] [--skin NAME OUT.bmp]... [--icon OUT.png]\n"
-               "                       [--icon-size N]   (--lang: the words of the atlases after it; en, de)\n"
+               "                       [--icon-size N]   (--lang: the words of the atlases after it; en, de;\n"
+               "                                          --icon-size: of the icons after it)\n"
                "       quimbo_atlasgen --preview NAME OUT.png   (the face with sample state, to look at)\n"
                "       quimbo_atlasgen --list\n");
   return 2;
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
     const atlasgen::Theme* theme;  // nullptr: the icon
     const atlasgen::Labels* words;
     QString out;
+    int iconSize;  // the --icon-size given before this --icon
   };
   QList<Job> jobs;
   int iconSize = 64;
@@ -54,14 +56,14 @@ int main(int argc, char** argv) {
       words = atlasgen::FindLabels(args[++i]);
       if (!words) return Usage();
     } else if (a == "--atlas" && i + 1 < args.size()) {
-      jobs.append({&atlasgen::Themes().front(), words, args[++i]});
+      jobs.append({&atlasgen::Themes().front(), words, args[++i], 0});
     } else if (a == "--skin" && i + 2 < args.size()) {
       const atlasgen::Theme* t = atlasgen::FindTheme(args[i + 1]);
       if (!t) {
         std::fprintf(stderr, "quimbo_atlasgen: no skin named %s (try --list)\n", qPrintable(args[i + 1]));
         return 2;
       }
-      jobs.append({t, words, args[i + 2]});
+      jobs.append({t, words, args[i + 2], 0});
       i += 2;
     } else if (a == "--preview" && i + 2 < args.size()) {
       const atlasgen::Theme* t = atlasgen::FindTheme(args[i + 1]);
@@ -69,7 +71,7 @@ int main(int argc, char** argv) {
       if (!Save(atlasgen::PaintPreview(atlasgen::PaintAtlas(*t, *words)), args[i + 2])) return 1;
       i += 2;
     } else if (a == "--icon" && i + 1 < args.size()) {
-      jobs.append({nullptr, words, args[++i]});
+      jobs.append({nullptr, words, args[++i], iconSize});
     } else if (a == "--icon-size" && i + 1 < args.size()) {
       bool ok = false;
       iconSize = args[++i].toInt(&ok);
@@ -79,6 +81,6 @@ int main(int argc, char** argv) {
     }
   }
   for (const Job& j : jobs)
-    if (!Save(j.theme ? atlasgen::PaintAtlas(*j.theme, *j.words) : atlasgen::PaintIcon(iconSize), j.out)) return 1;
+    if (!Save(j.theme ? atlasgen::PaintAtlas(*j.theme, *j.words) : atlasgen::PaintIcon(j.iconSize), j.out)) return 1;
   return 0;
 }
