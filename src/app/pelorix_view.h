@@ -39,6 +39,7 @@
 #include "mixer/mixer_map.h"
 #include "mixer/mixer_sliders.h"
 #include "mixer/status_panel.h"
+#include "platform/media/output_device.h"
 #include "platform/resources/resource_module.h"
 #include "platform/surface/surface.h"
 #include "playback/cd_audio.h"
@@ -255,7 +256,8 @@ class CPelorixView : public QWidget, public ZoneOperations {
   SkinMenu skinMenu{{this, [this] { return skinFolders.isEmpty() ? SkinFolders(programDir) : skinFolders; },
                      [this] { InvalidateFace(); }, [this](uint32_t word) { OnCommand(word); }}};
   // The right-click menu and the wheel's notches (the keys and the wheel: RouteFaceInput).
-  FaceMenu faceMenu{{this, &resourceModule, &skinMenu, [this](uint32_t word) { OnCommand(word); }, {}, {}, {}}};
+  FaceMenu faceMenu{{this, &resourceModule, &skinMenu, [this](uint32_t word) { OnCommand(word); },
+                     &media::OutputDevices, &media::ChosenOutputDevice, &media::ChooseOutputDevice}};
   WheelNotches wheelNotches;
 };
 

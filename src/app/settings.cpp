@@ -82,6 +82,7 @@ SettingsValues CSettings::Load() const {
   v.cdDrive = profile::GetPrivateProfileStringA(kSection, "CD_Drive", "", path);
   const std::string skin = profile::GetPrivateProfileStringA(kSection, "Skin_File", "", path);
   v.skinFile = QFile::decodeName(QByteArray::fromStdString(skin));
+  v.outputDevice = profile::GetPrivateProfileStringA(kSection, "Output_Device", "", path);
   return v;
 }
 
@@ -96,6 +97,11 @@ bool CSettings::Save(const SettingsValues& values) const {
   ok = ok && profile::WritePrivateProfileStringA(kSection, "Position_Y", number(values.positionY), path);
   ok = ok && profile::WritePrivateProfileStringA(kSection, "Skin_File", QFile::encodeName(values.skinFile).toStdString(),
                                                  path);
+  // A file without the key, and no device chosen, stays as it always was.
+  const bool hasDeviceKey = profile::GetPrivateProfileStringA(kSection, "Output_Device", "\x01", path) != "\x01";
+  if (ok && (hasDeviceKey || !values.outputDevice.empty())) {
+    ok = profile::WritePrivateProfileStringA(kSection, "Output_Device", values.outputDevice, path);
+  }
   if (!ok) std::fprintf(stderr, "Quimbo: cannot save the settings to %s\n", path.c_str());
   return ok;
 }

@@ -22,6 +22,7 @@ struct SettingsValues {
   bool checkAudioCd = false;  // the CD polling switch; read only
   std::string cdDrive;        // CD_Drive: a device node or a BIN/CUE image; empty: the default drive; read only
   QString skinFile;           // empty: the built-in skin
+  std::string outputDevice;   // Output_Device: the card's playback device by name; empty: the default
 };
 
 // $XDG_CONFIG_HOME/quimbo/quimbo.ini, or ~/.config/quimbo/quimbo.ini when that is unset, empty
@@ -33,7 +34,7 @@ class CSettings {
   // The values in the file at SettingsPath(), each key's default where it is missing.
   SettingsValues Load() const;
   // Writes Repeat, Mute, Volume, Position_X, Position_Y and Skin_File, in that order, making the
-  // folder first. On failure one line goes to stderr and false comes back; the old file stays.
+  // folder first; then Output_Device when one is chosen or the file has the key. On failure one line goes to stderr and false comes back; the old file stays.
   bool Save(const SettingsValues& values) const;
 };
 

@@ -15,6 +15,7 @@
 
 #include "app/language.h"
 #include "app/main_frame.h"
+#include "platform/media/output_device.h"
 #include "playback/command_line_files.h"
 #include "playback/media_player2.h"
 #include "platform/system/quit_signals.h"
@@ -40,6 +41,7 @@ void CPelorixView::LoadSettings() {
   skinMenu.Skin().file = values.skinFile;
   mediaPlayer->SetMute(values.mute);
   mediaPlayer->SetVolume(values.volume);
+  media::ChooseOutputDevice(values.outputDevice);
 }
 
 // The frame's own position is stored, the one start-up places, so the window does not creep.
@@ -53,6 +55,7 @@ void CPelorixView::SaveSettings() {
   values.positionX = frame->x();
   values.positionY = frame->y();
   values.skinFile = skinMenu.Skin().file;
+  values.outputDevice = media::ChosenOutputDevice();
   settings.Save(values);
 }
 double CPelorixView::MeasureWithProbe(const std::string& path) {

@@ -24,6 +24,7 @@
 #include "face/face_button.h"
 #include "face/skin_menu.h"
 #include "face/tooltip.h"
+#include "platform/media/output_device.h"
 #include "playback/media_player2.h"
 #include "run_until.h"
 #include "test_media.h"
@@ -223,6 +224,34 @@ TEST_F(FaceInputProgram, ARightClickOpensTheFaceMenuWhoseEntriesDoWhatTheButtons
   Choose(menu, Find(menu, "Quit"));
   EXPECT_EQ(log, std::vector<std::string>{"PostClose"});
   EXPECT_TRUE(RunUntil([&] { return frame.isNull(); }));
+}
+
+// The output device: SDL's devices after the default one; the choice is the card's at once and is
+// in the settings when the program has closed.
+TEST_F(FaceInputProgram, TheMenuChoosesTheOutputDeviceAndTheSettingsKeepIt) {
+  tm::DiskAudioOutput disk{dir.File("out.raw")};  // a driver that names its device
+  Start();
+  const std::vector<std::string> names = media::OutputDevices();
+  ASSERT_FALSE(names.empty());
+  QMenu* menu = RightClick(view, QPoint(80, 125));
+  ASSERT_NE(menu, nullptr);
+  QMenu* devices = Find(menu, "Output device")->menu();
+  QStringList expected{"Default device", "-"};
+  for (const std::string& n : names) expected << QString::fromStdString(n);
+  EXPECT_EQ(Texts(devices), expected);
+  Choose(menu, Find(devices, QString::fromStdString(names.back())));
+  EXPECT_EQ(media::ChosenOutputDevice(), names.back());
+  QPointer<CMainFrame> frame = app.Frame();
+  frame->close();
+  ASSERT_TRUE(RunUntil([&] { return frame.isNull(); }));
+  QFile ini(qEnvironmentVariable("XDG_CONFIG_HOME") + "/quimbo/quimbo.ini");
+  ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(ini.readAll().contains(QByteArray("Output_Device=") + QByteArray::fromStdString(names.back())));
+  media::ChooseOutputDevice("");
+  CPelorixApp again;  // a new start reads the choice back
+  ASSERT_TRUE(again.InitInstance({}));
+  EXPECT_EQ(media::ChosenOutputDevice(), names.back());
+  media::ChooseOutputDevice("");
 }
 
 // The accessible children of the face: every button and every zone by its tooltip text.

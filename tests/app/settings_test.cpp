@@ -112,6 +112,21 @@ TEST_F(Settings, SaveMakesTheFolderAndWritesTheSixKeysInOrder) {
   EXPECT_FALSE(back.checkAudioCd);
 }
 
+// The output device is written once one is chosen, and kept written (empty) once the file has it.
+TEST_F(Settings, TheOutputDeviceIsKeptOnceChosen) {
+  SettingsValues v;
+  v.outputDevice = "USB Audio Analog Stereo";
+  EXPECT_TRUE(settings.Save(v));
+  EXPECT_EQ(Get(),
+            "[Settings]\nRepeat=0\nMute=0\nVolume=0\nPosition_X=150\nPosition_Y=150\nSkin_File=\n"
+            "Output_Device=USB Audio Analog Stereo\n");
+  EXPECT_EQ(settings.Load().outputDevice, v.outputDevice);
+  v.outputDevice.clear();  // back to the default device
+  EXPECT_TRUE(settings.Save(v));
+  EXPECT_EQ(Get(), "[Settings]\nRepeat=0\nMute=0\nVolume=0\nPosition_X=150\nPosition_Y=150\nSkin_File=\nOutput_Device=\n");
+  EXPECT_EQ(settings.Load().outputDevice, "");
+}
+
 TEST_F(Settings, SaveKeepsWhatItDoesNotOwn) {
   Put("; written by hand\r\n[Settings]\r\nCheck_Audio_CD=1\r\nFuture_Key=yes\r\nVolume=-10\r\n[Recording]\r\nSampRate=1009\r\n");
   SettingsValues v = settings.Load();

@@ -33,6 +33,9 @@ class OutputBackend {
   virtual void Close() = 0;
   // The open device has gone away (unplugged, server gone); the card then closes it.
   virtual bool Lost() = 0;
+  // Another device has been chosen since this one opened; the card closes it and opens again at
+  // once.
+  virtual bool Rechosen() { return false; }
   // True for a device that consumes as fast as it is fed, not in real time.
   virtual bool Unpaced() const { return false; }
   virtual const char* Name() const = 0;

@@ -4,12 +4,40 @@
 
 #include <SDL2/SDL.h>
 
+#include <cstdio>
+#include <mutex>
+
 namespace quimbo::card {
 
 namespace {
 constexpr int kBufferFrames = 1024;
 constexpr int kFallbackRate = 48000;
+
+std::mutex choiceMutex;
+std::string chosenDevice;  // guarded by choiceMutex
 }  // namespace
+
+void SetOutputDeviceName(const std::string& name) {
+  std::lock_guard<std::mutex> lock(choiceMutex);
+  chosenDevice = name;
+}
+
+std::string OutputDeviceName() {
+  std::lock_guard<std::mutex> lock(choiceMutex);
+  return chosenDevice;
+}
+
+std::vector<std::string> OutputDeviceNames() {
+  std::vector<std::string> names;
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return names;
+  const int n = SDL_GetNumAudioDevices(0);
+  for (int i = 0; i < n; ++i) {
+    if (const char* name = SDL_GetAudioDeviceName(i, 0)) names.emplace_back(name);
+  }
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  return names;
+}
 
 SdlBackend::~SdlBackend() {
   Close();
@@ -48,7 +76,16 @@ bool SdlBackend::Open(AudioSink& sink, int rate) {
   SDL_AudioSpec have{};
   sink_ = &sink;
   // No allowed changes: SDL converts to whatever the device really takes.
-  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  openedFor_ = OutputDeviceName();
+  if (!openedFor_.empty()) {
+    device_ = SDL_OpenAudioDevice(openedFor_.c_str(), 0, &want, &have, 0);
+    if (device_ == 0 && missingSaid_ != openedFor_) {
+      missingSaid_ = openedFor_;
+      std::fprintf(stderr, "quimbo: the output device \"%s\" is not there; playing on the default device\n",
+                   openedFor_.c_str());
+    }
+  }
+  if (device_ == 0) device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (device_ == 0) {
     sink_ = nullptr;
     // A fresh subsystem at the next try picks up a sound server that has come back.
@@ -72,6 +109,8 @@ void SdlBackend::Close() {
 bool SdlBackend::Lost() {
   return device_ != 0 && SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED;
 }
+
+bool SdlBackend::Rechosen() { return device_ != 0 && OutputDeviceName() != openedFor_; }
 
 void SdlBackend::Callback(void* self, uint8_t* stream, int len) {
   auto* b = static_cast<SdlBackend*>(self);

@@ -228,9 +228,11 @@ void SoundCard::Service() {
         wake_.wait_for(lock, kDeviceLook, [&] { return quit_; });
         if (quit_) break;
         lock.unlock();
-        if (backend_->Lost()) {
+        const bool lost = backend_->Lost();
+        if (lost || backend_->Rechosen()) {
+          // A lost device is tried again after a while; a newly chosen one at once.
           backend_->Close();
-          st.nextTry = Clock::now() + options_.retryInterval;
+          st.nextTry = Clock::now() + (lost ? options_.retryInterval : std::chrono::milliseconds(0));
           st.clockNext = Clock::now();
           mode_.store(Mode::kOwnClock, std::memory_order_release);
         } else if (IdleFor(st)) {

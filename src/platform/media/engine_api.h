@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/mci/cd_audio.h"
 #include "platform/mci/wave_audio.h"
@@ -42,7 +43,7 @@ class IMediaEngine {
 
 // Bumped whenever IMediaEngine or EngineEntry changes, so a stale module beside the program is
 // refused instead of called through the wrong layout.
-constexpr uint32_t kEngineAbiVersion = 5;
+constexpr uint32_t kEngineAbiVersion = 6;
 
 struct EngineEntry {
   uint32_t abiVersion;
@@ -59,6 +60,9 @@ struct EngineEntry {
   // null: the program-wide card, taken at the first play.
   std::unique_ptr<mci::ICdAudio> (*createCdAudio)(mci::MciPoster poster, const std::string& cdDrive,
                                                   std::shared_ptr<card::SoundCard> card);
+  // The card's playback devices by name, and the choice of one (empty: the system's default).
+  std::vector<std::string> (*outputDevices)();
+  void (*chooseOutputDevice)(const std::string& name);
 };
 
 // The module's one exported entry point, looked up by this name.

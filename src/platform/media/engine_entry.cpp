@@ -1,5 +1,6 @@
 // The engine module's entry: hands out MediaEngine behind IMediaEngine, and the duration probe.
 #include "platform/media/engine_api.h"
+#include "platform/card/sdl_backend.h"
 #include "platform/mci/cd_audio_device.h"
 #include "platform/mixer/card_mixer_entry.h"
 
@@ -40,8 +41,9 @@ std::unique_ptr<IMediaEngine> Create(EventPoster poster, std::shared_ptr<card::S
 
 std::unique_ptr<mixer::MixerDriver> CreateMixerDriver() { return quimbo_card_mixer_entry()->createDriver(); }
 
-constexpr EngineEntry kEntry{kEngineAbiVersion, &Create, &ProbeDuration, &mci::CreateWaveAudio, &CreateMixerDriver,
-                             &mci::CreateCdAudio};
+constexpr EngineEntry kEntry{kEngineAbiVersion, &Create,          &ProbeDuration,
+                             &mci::CreateWaveAudio, &CreateMixerDriver, &mci::CreateCdAudio,
+                             &card::OutputDeviceNames, &card::SetOutputDeviceName};
 
 }  // namespace
 }  // namespace quimbo::media

@@ -1,4 +1,5 @@
 #include "platform/media/engine_loader.h"
+#include "platform/media/output_device.h"
 
 #include <mutex>
 
@@ -37,7 +38,10 @@ const EngineEntry* LoadEngineFrom(const std::string& path, bool noLoad, std::str
 const EngineEntry* LoadedEngine() {
   static std::once_flag once;
   static const EngineEntry* entry = nullptr;
-  std::call_once(once, [] { entry = Load(); });
+  std::call_once(once, [] {
+    entry = Load();
+    HandChoiceToEngine(entry);
+  });
   return entry;
 }
 
