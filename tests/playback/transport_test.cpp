@@ -469,3 +469,23 @@ TEST(Transport, SyncVideoWindowFollowsThePicture) {
 
 }  // namespace
 }  // namespace quimbo
+
+namespace quimbo {
+namespace {
+
+// What play/pause keys decide on: whether the current item sounds now.
+TEST(Transport, PlayingTellsWhetherTheCurrentItemSounds) {
+  const std::pair<Start, bool> cases[] = {
+      {Start::kCdClosed, false},    {Start::kCdPlaying, true},    {Start::kCdPaused, false},
+      {Start::kCdPausedClosed, false}, {Start::kCdOpenIdle, false}, {Start::kFilePlaying, true},
+      {Start::kFilePaused, false},  {Start::kFileStopped, false}, {Start::kNothingLoaded, false},
+  };
+  for (const auto& [start, playing] : cases) {
+    PlayerRig rig;
+    Arrange(rig, start);
+    EXPECT_EQ(rig.transport.Playing(), playing) << int(start);
+  }
+}
+
+}  // namespace
+}  // namespace quimbo
