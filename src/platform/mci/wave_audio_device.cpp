@@ -13,13 +13,14 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/base/log.h"
 #include "platform/base/safe_file.h"
 #include "platform/card/sound_card.h"
 #include "platform/card/wave_out_voice.h"
@@ -182,8 +183,9 @@ MCIDEVICEID WaveAudioDevice::Open() {
   std::string path = SpoolFolder(options_.spoolFolder) + "/quimbo-recording-XXXXXX";
   const int fd = ::mkstemp(path.data());
   if (fd < 0) {
-    std::fprintf(stderr, "quimbo: cannot make a recording file in %s: %s\n",
-                 SpoolFolder(options_.spoolFolder).c_str(), std::strerror(errno));
+    const int error = errno;
+    log::Error("mci", "cannot make a recording file in " + SpoolFolder(options_.spoolFolder) + ": " +
+                          std::strerror(error));
     return 0;
   }
   ::unlink(path.c_str());  // gone with the descriptor, whatever happens to the program
@@ -263,7 +265,7 @@ MCIERROR WaveAudioDevice::Record(MCIDEVICEID id, uint32_t flags) {
   }
   if (!started) {
     EndTake(*r);
-    std::fprintf(stderr, "quimbo: no sound input to record from\n");
+    log::Error("mci", "no sound input to record from");
     Notify(*r, MCI_NOTIFY_FAILURE, serial);
     return MCIERR_HARDWARE;
   }
@@ -280,8 +282,9 @@ void WaveAudioDevice::Writer(Recording* r) {
       // Whole frames only, so a short write never splits one.
       if (!WriteAll(r->fd, buf.data(), n)) {
         failed = true;
-        std::fprintf(stderr, "quimbo: recording stopped, the recording file cannot be written: %s\n",
-                     std::strerror(errno));
+        const int error = errno;
+        log::Error("mci", std::string("recording stopped, the recording file cannot be written: ") +
+                              std::strerror(error));
         // Keep what was written whole: back to the last whole frame.
         const off_t end = ::lseek(r->fd, 0, SEEK_END);
         const int64_t kept = end > 0 ? end - end % r->format.BlockAlign() : 0;
@@ -317,8 +320,8 @@ void WaveAudioDevice::EndTake(Recording& r) {
   }
   const int64_t dropped = r.ring->Dropped();
   if (dropped > 0) {
-    std::fprintf(stderr, "quimbo: the recording lost %lld bytes the input gave faster than they could be kept\n",
-                 static_cast<long long>(dropped));
+    log::Warning("mci", "the recording lost " + std::to_string(dropped) +
+                            " bytes the input gave faster than they could be kept");
   }
   r.dropped += dropped;
   r.ring.reset();
