@@ -180,15 +180,20 @@ uint64_t WaveAudioDevice::TakeNotify(Recording& r, uint32_t flags) {
 }
 
 MCIDEVICEID WaveAudioDevice::Open() {
-  std::string path = SpoolFolder(options_.spoolFolder) + "/quimbo-recording-XXXXXX";
-  const int fd = ::mkstemp(path.data());
+  const std::string folder = SpoolFolder(options_.spoolFolder);
+  // Unnamed from the start where the file system allows, so a kill leaves nothing in the folder;
+  // else named for a moment and unlinked at once.
+  int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    std::string path = folder + "/quimbo-recording-XXXXXX";
+    fd = ::mkstemp(path.data());
+    if (fd >= 0) ::unlink(path.c_str());  // gone with the descriptor, whatever happens to the program
+  }
   if (fd < 0) {
     const int error = errno;
-    log::Error("mci", "cannot make a recording file in " + SpoolFolder(options_.spoolFolder) + ": " +
-                          std::strerror(error));
+    log::Error("mci", "cannot make a recording file in " + folder + ": " + std::strerror(error));
     return 0;
   }
-  ::unlink(path.c_str());  // gone with the descriptor, whatever happens to the program
   auto r = std::make_unique<Recording>();
   r->id = nextId_++;
   r->fd = fd;
