@@ -11,7 +11,11 @@
 // (cpu_s: user + system in clock ticks, ended threads included; run_s: time on a processor of
 // the threads alive now, to the nanosecond; vcsw, nvcsw: voluntary and involuntary context
 // switches of the threads alive now; held: descriptors open on a --watch file; bytes: the first
-// watched file's size, -1 if none).
+// watched file's size, -1 if none). From the second --at on, the line goes on with what the
+// threads did since the first --at: win_vcsw=V win_nvcsw=N win_run_s=U, counted for the threads
+// alive now, each over the part of the window it was alive (started since: from its start);
+// threads that ended in the window are left out and counted in win_ended=E (win_kept=K alive at
+// both ends, win_started=S).
 // Then ends the program (SIGTERM to its process group, SIGKILL after 3 s). Exit status 1 when
 // the window never maps or the program ends before the last snapshot.
 #include <fcntl.h>
@@ -29,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -163,6 +168,7 @@ int main(int argc, char** argv) {
               static_cast<long long>(launchWall.tv_sec) * 1000000000LL + launchWall.tv_nsec);
   std::fflush(stdout);
 
+  std::optional<quimbo::bench::TreeStats> first;
   for (const double at : o.at) {
     std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(at)));
     if (Exited(pid, status)) {
@@ -170,9 +176,17 @@ int main(int argc, char** argv) {
       return 1;
     }
     const quimbo::bench::TreeStats s = quimbo::bench::ReadTree(pid, o.watched);
-    std::printf("at_s=%.1f procs=%d threads=%d hwm_mb=%.1f rss_mb=%.1f cpu_s=%.3f run_s=%.4f vcsw=%lld nvcsw=%lld snd_fds=%d held=%d bytes=%lld\n",
+    std::printf("at_s=%.1f procs=%d threads=%d hwm_mb=%.1f rss_mb=%.1f cpu_s=%.3f run_s=%.4f vcsw=%lld nvcsw=%lld snd_fds=%d held=%d bytes=%lld",
                 at, s.processes, s.threads, s.hwmKb / 1024.0, s.rssKb / 1024.0, s.cpuSeconds, s.runSeconds, s.voluntary,
                 s.involuntary, s.soundDevices, s.heldFiles, FileBytes(o.watched));
+    if (first) {
+      const quimbo::bench::WindowCounts w = quimbo::bench::Window(*first, s);
+      std::printf(" win_vcsw=%lld win_nvcsw=%lld win_run_s=%.4f win_kept=%d win_started=%d win_ended=%d", w.voluntary,
+                  w.involuntary, w.runSeconds, w.kept, w.started, w.ended);
+    } else {
+      first = s;
+    }
+    std::printf("\n");
     std::fflush(stdout);
   }
   Stop(pid);

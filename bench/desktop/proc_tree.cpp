@@ -93,10 +93,14 @@ TreeStats ReadTree(pid_t root, const std::vector<std::string>& watched) {
       const auto t = StatusFields(task.path() / "status");
       ++stats.threads;
       std::ifstream sched(task.path() / "schedstat");
-      long long ns = 0;
-      if (sched >> ns) stats.runSeconds += static_cast<double>(ns) / 1e9;
-      if (auto it = t.find("voluntary_ctxt_switches"); it != t.end()) stats.voluntary += it->second;
-      if (auto it = t.find("nonvoluntary_ctxt_switches"); it != t.end()) stats.involuntary += it->second;
+      ThreadCounters c;
+      if (sched >> c.runNs) stats.runSeconds += static_cast<double>(c.runNs) / 1e9;
+      if (auto it = t.find("voluntary_ctxt_switches"); it != t.end()) c.voluntary = it->second;
+      if (auto it = t.find("nonvoluntary_ctxt_switches"); it != t.end()) c.involuntary = it->second;
+      stats.voluntary += c.voluntary;
+      stats.involuntary += c.involuntary;
+      const pid_t tid = static_cast<pid_t>(std::atoi(task.path().filename().c_str()));
+      if (tid > 0) stats.byThread[tid] = c;
     }
     for (const auto& fd : fs::directory_iterator(dir / "fd", ec)) {
       const fs::path target = fs::read_symlink(fd.path(), ec);
@@ -107,6 +111,20 @@ TreeStats ReadTree(pid_t root, const std::vector<std::string>& watched) {
     }
   }
   return stats;
+}
+
+WindowCounts Window(const TreeStats& then, const TreeStats& now) {
+  WindowCounts w;
+  for (const auto& [tid, c] : now.byThread) {
+    const auto before = then.byThread.find(tid);
+    const ThreadCounters start = before == then.byThread.end() ? ThreadCounters{} : before->second;
+    ++(before == then.byThread.end() ? w.started : w.kept);
+    w.voluntary += c.voluntary - start.voluntary;
+    w.involuntary += c.involuntary - start.involuntary;
+    w.runSeconds += static_cast<double>(c.runNs - start.runNs) / 1e9;
+  }
+  for (const auto& entry : then.byThread) w.ended += now.byThread.count(entry.first) == 0;
+  return w;
 }
 
 }  // namespace quimbo::bench
