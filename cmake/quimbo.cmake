@@ -12,3 +12,10 @@ function(quimbo_test name)
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()
+
+# Where the program's private modules (the engine, the card's mixer) are installed, and that
+# folder relative to the installed program, which the loaders try after the program's own folder
+# (where a build tree keeps them).
+include(GNUInstallDirs)
+set(QUIMBO_MODULE_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/quimbo)
+file(RELATIVE_PATH QUIMBO_MODULE_DIR_FROM_BIN ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR}/quimbo)

@@ -24,6 +24,11 @@ std::string ProgramFolder() {
   return ec ? std::string(".") : exe.parent_path().string();
 }
 
+std::vector<std::string> ModuleFolders() {
+  const std::string program = ProgramFolder();
+  return {program, program + "/" + QUIMBO_MODULE_DIR_FROM_BIN};
+}
+
 void* OpenSymbol(const std::string& path, bool noLoad, const char* symbol, std::string& error, void** handle) {
   dlerror();
   void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | (noLoad ? RTLD_NOLOAD : 0));

@@ -5,11 +5,17 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace quimbo::modules {
 
 // The folder of the running program ("." when it cannot be read).
 std::string ProgramFolder();
+
+// Where the program's own modules are looked for, in order: the program's folder (a build tree
+// keeps them there), then the installed private module folder (lib/quimbo), named at build time
+// relative to the program's folder.
+std::vector<std::string> ModuleFolders();
 
 // One attempt at the module at `path` (dlopen syntax: a bare name searches the usual places)
 // with RTLD_LOCAL, so the module's own libraries stay out of the program's namespace. Returns
@@ -37,12 +43,15 @@ const Entry* LoadEntry(const std::string& path, bool noLoad, const char* symbol,
   return entry;
 }
 
-// The usual search: the module already in the process by its bare `name`, else `name` in the
-// program's folder. On failure `error` says why the last place failed.
+// The usual search: the module already in the process by its bare `name`, else `name` in each
+// of ModuleFolders(). On failure `error` says why the last place failed.
 template <class Entry, class Check>
 const Entry* FindEntry(const std::string& name, const char* symbol, Check check, std::string& error) {
   if (const Entry* e = LoadEntry<Entry>(name, /*noLoad=*/true, symbol, check, error)) return e;
-  return LoadEntry<Entry>(ProgramFolder() + "/" + name, /*noLoad=*/false, symbol, check, error);
+  for (const std::string& folder : ModuleFolders()) {
+    if (const Entry* e = LoadEntry<Entry>(folder + "/" + name, /*noLoad=*/false, symbol, check, error)) return e;
+  }
+  return nullptr;
 }
 
 }  // namespace quimbo::modules

@@ -1,4 +1,5 @@
-// Finds the card's mixer module beside the program. Loaded once, never unloaded.
+// Finds the card's mixer module (modules::FindEntry: beside the program, else in lib/quimbo). Loaded
+// once, never unloaded.
 #include <mutex>
 #include <string>
 
