@@ -67,7 +67,11 @@ DriveSource DriveSource::FromSetting(const std::string& text) {
   return {Kind::kImage, text};
 }
 
-CdioDrive::CdioDrive(DriveSource source) : source_(std::move(source)) { QuietLibcdio(); }
+CdioDrive::CdioDrive(DriveSource source) : source_(std::move(source)) {
+  QuietLibcdio();
+  // A drive made at start-up clears what a killed run left, whether or not it opens an image.
+  SweepStaleImageLinks();
+}
 CdioDrive::~CdioDrive() = default;
 
 DriveState CdioDrive::Look() {

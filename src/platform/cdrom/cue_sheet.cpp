@@ -157,7 +157,7 @@ bool RemoveIfStale(int parent, const char* name) {
 }  // namespace
 
 int SweepStaleImageLinks(const std::string& tmpDir) {
-  DIR* d = ::opendir(tmpDir.c_str());
+  DIR* d = ::opendir((tmpDir.empty() ? TmpDir() : tmpDir).c_str());
   if (!d) return 0;
   int removed = 0;
   const size_t prefix = std::strlen(kLinkPrefix);

@@ -24,10 +24,11 @@ struct CueSheet {
   std::vector<Track> tracks;
 };
 
-// Removes the link folders in `tmpDir` that are ours (our user's, named as ImageLinks names
-// them, holding at most its two links) and in use by no process: unlocked, and either holding a
-// link (made after the lock) or older than a minute. Returns how many it removed.
-int SweepStaleImageLinks(const std::string& tmpDir);
+// Removes the link folders in `tmpDir` (empty: $TMPDIR or /tmp, where ImageLinks makes them)
+// that are ours (our user's, named as ImageLinks names them, holding at most its two links) and
+// in use by no process: unlocked, and either holding a link (made after the lock) or older than
+// a minute. Returns how many it removed.
+int SweepStaleImageLinks(const std::string& tmpDir = "");
 
 // nullopt when the cue is missing, unreadable, not a regular file, larger than a cue can
 // reasonably be, malformed, names no or several files or a file that is not BINARY, has no

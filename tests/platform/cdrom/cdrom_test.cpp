@@ -66,8 +66,9 @@ TEST(CdDrive, ReadsTheClassicLayoutWithTheBinBesideTheCue) {
   EXPECT_EQ(drive.Look().tracks.size(), 2u);
 }
 
-// A process killed while it has an image open leaves its link folder; the next folder made, in
-// any process, sweeps it away, and leaves alone the folders in use and those that are not ours.
+// A process killed while it has an image open leaves its link folder; the next drive or folder
+// made, in any process, sweeps it away, and leaves alone the folders in use and those that are
+// not ours.
 TEST(CdDrive, AKilledProcessLeavesNoLinkFolderAfterTheNextOpen) {
   TempDir dir, tmp;
   testmedia::ScopedEnv tmpdir("TMPDIR", tmp.Path().c_str());
@@ -101,6 +102,10 @@ TEST(CdDrive, AKilledProcessLeavesNoLinkFolderAfterTheNextOpen) {
   const std::string foreign = tmp.File("quimbo-cd-keepme");
   ASSERT_EQ(::mkdir(foreign.c_str(), 0700), 0);
   WriteText(foreign + "/disc.cue", "FILE x BINARY\n");
+  {
+    CdioDrive device({DriveSource::Kind::kDevice, dir.File("no-such-drive")});
+    EXPECT_EQ(folders(), 1) << "a drive of any kind, made, sweeps";
+  }
   {
     CdioDrive first(Image(image.cuePath));
     EXPECT_TRUE(first.Look().mediaPresent);
