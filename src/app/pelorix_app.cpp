@@ -25,12 +25,7 @@ bool CPelorixApp::InitInstance(const Options& options) {
   view = new CPelorixView(frame, options.callLog);
   view->SetSearchFolders(options.languageBundleFolders, options.skinFolders);
   view->OnInitialUpdate();
-  // Options of other programs' kind are not ours; everything else names a file to play.
-  std::vector<std::string> files;
-  for (const std::string& argument : options.arguments) {
-    if (!argument.starts_with('-')) files.push_back(argument);
-  }
-  view->OpenCommandLineFiles(files);
+  view->OpenCommandLineFiles(options.arguments, !options.enqueue);
 
   frame->show();
   frame->update();

@@ -19,8 +19,9 @@ class CPelorixApp {
  public:
   struct Options {
     CPelorixView::CallLog callLog;
-    // The command line after the program name (and after Qt's own options), as bytes.
+    // The files named on the command line, as bytes.
     std::vector<std::string> arguments;
+    bool enqueue = false;  // the files join the list; nothing plays
     QStringList languageBundleFolders;  // where language bundles are looked for; empty: the usual folders
     QStringList skinFolders;            // where the skin menu lists bitmaps from; empty: the usual folders
   };
@@ -31,8 +32,9 @@ class CPelorixApp {
   CPelorixApp& operator=(const CPelorixApp&) = delete;
 
   // False when start-up fails; the program ends. Files on the command line join the playlist and
-  // the first plays; one that cannot be opened is skipped with a line on stderr.
-  bool InitInstance(const Options& options = {});
+  // the first plays (unless enqueue); one that cannot be opened is skipped with a line on stderr.
+  bool InitInstance(const Options& options);
+  bool InitInstance() { return InitInstance(Options{}); }
 
   CMainFrame* Frame() const { return frame; }
   CPelorixView* View() const { return view; }

@@ -26,6 +26,7 @@
 #include "app/language.h"
 #include "app/mixer_cd_line.h"
 #include "app/settings.h"
+#include "desktop/desktop_player.h"
 #include "face/dispatch.h"
 #include "face/drawing_pass.h"
 #include "face/face_input.h"
@@ -88,8 +89,11 @@ class CPelorixView : public QWidget, public ZoneOperations {
   // The command handler: selection on the whole 32-bit command word.
   void OnCommand(uint32_t word);
   void OnTimer();
-  // Files from the command line join the playlist (measured by durationProbe); the first plays.
-  void OpenCommandLineFiles(const std::vector<std::string>& files);
+  // Files from the command line join the playlist (measured by durationProbe); the first plays
+  // unless `play` is false.
+  void OpenCommandLineFiles(const std::vector<std::string>& files, bool play = true);
+  // The player as the desktop sees it, for the D-Bus service that main attaches.
+  desktop::DesktopPlayer& Desktop() { return desktopPlayer; }
 
   // A face paint at the next paint (the skin commands ask for one), with the buttons redrawn.
   void InvalidateFace();
@@ -259,6 +263,13 @@ class CPelorixView : public QWidget, public ZoneOperations {
   FaceMenu faceMenu{{this, &resourceModule, &skinMenu, [this](uint32_t word) { OnCommand(word); },
                      &media::OutputDevices, &media::ChosenOutputDevice, &media::ChooseOutputDevice}};
   WheelNotches wheelNotches;
+  // The player as the desktop sees it (MPRIS, a second start); its timer pass ends the view's.
+  desktop::DesktopPlayer desktopPlayer{{playerContext, transport, [this] { return mixerContext.Volume(); },
+                                        [this](int32_t v) {
+                                          if (mixerContext.setVolume) mixerContext.setVolume(v);
+                                        },
+                                        [this](const std::string& path) { return MeasureWithProbe(path); },
+                                        timeDisplay.displayRefresh}};
 };
 
 }  // namespace quimbo

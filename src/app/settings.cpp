@@ -2,7 +2,9 @@
 
 #include <QFile>
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,7 +67,23 @@ int32_t NumberOfRepeatMode(RepeatMode mode) {
   return 0;
 }
 
+// Set when another program owns the settings (see LockSettings).
+bool settingsOwnedElsewhere = false;
+
 }  // namespace
+
+bool LockSettings() {
+  const std::string folder = FolderOf(SettingsPath());
+  if (!MakeFolders(folder)) return true;
+  const std::string lockPath = folder + "/quimbo.lock";
+  const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return true;
+  // Held until the process ends, which lets it go however it ends.
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+  ::close(fd);
+  settingsOwnedElsewhere = true;
+  return false;
+}
 
 std::string SettingsPath() { return ConfigHome() + "/quimbo/quimbo.ini"; }
 
@@ -87,6 +105,7 @@ SettingsValues CSettings::Load() const {
 }
 
 bool CSettings::Save(const SettingsValues& values) const {
+  if (settingsOwnedElsewhere) return true;
   const std::string path = SettingsPath();
   auto number = [](int32_t n) { return std::to_string(n); };
   bool ok = MakeFolders(FolderOf(path));

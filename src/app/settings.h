@@ -29,12 +29,19 @@ struct SettingsValues {
 // or not an absolute path. Bytes, as the file system takes them.
 std::string SettingsPath();
 
+// Takes, for the rest of the process, the advisory lock (quimbo.lock beside the settings file)
+// that lets one program at a time own the settings. False when another program holds it: Save
+// then writes nothing, so a second program started on its own cannot clobber the first's file.
+// A folder where no lock file can be made leaves the settings as they always were.
+bool LockSettings();
+
 class CSettings {
  public:
   // The values in the file at SettingsPath(), each key's default where it is missing.
   SettingsValues Load() const;
   // Writes Repeat, Mute, Volume, Position_X, Position_Y and Skin_File, in that order, making the
   // folder first; then Output_Device when one is chosen or the file has the key. On failure one line goes to stderr and false comes back; the old file stays.
+  // Without the lock another program holds (LockSettings), nothing is written.
   bool Save(const SettingsValues& values) const;
 };
 

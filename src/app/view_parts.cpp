@@ -63,10 +63,10 @@ double CPelorixView::MeasureWithProbe(const std::string& path) {
   durationProbe->SetFileName(path);
   return durationProbe->GetDuration();
 }
-void CPelorixView::OpenCommandLineFiles(const std::vector<std::string>& files) {
+void CPelorixView::OpenCommandLineFiles(const std::vector<std::string>& files, bool play) {
   if (files.empty()) return;
   auto measure = [this](const std::string& path) { return MeasureWithProbe(path); };
-  if (AppendCommandLineFiles(files, measure, playlist, stderr) > 0) transport.Play();
+  if (AppendCommandLineFiles(files, measure, playlist, stderr) > 0 && play) transport.Play();
 }
 void CPelorixView::dragEnterEvent(QDragEnterEvent* event) {
   if (event->mimeData()->hasUrls()) event->acceptProposedAction();
@@ -105,6 +105,7 @@ void CPelorixView::OnTimer() {
   });
   Trace("PollCdDrive");
   cdPoller.PollCdDrive();
+  desktopPlayer.TimerPass();
 }
 
 // ---- Zone operations: the pointer router's calls, each with a drawing pass -------------------

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "platform/card/sdl_names.h"
+
 namespace quimbo::card {
 
 namespace {
@@ -30,6 +32,7 @@ std::string OutputDeviceName() {
 std::vector<std::string> OutputDeviceNames() {
   std::vector<std::string> names;
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  NameSdlAudio("Playback");
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return names;
   const int n = SDL_GetNumAudioDevices(0);
   for (int i = 0; i < n; ++i) {
@@ -48,6 +51,7 @@ bool SdlBackend::InitSubsystem() {
   // Audio brings up SDL's event layer, which would take SIGINT and SIGTERM for an event queue
   // nobody reads: Ctrl+C and a session's logout could no longer end the program.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  NameSdlAudio("Playback");
   if (!subsystemUp_) subsystemUp_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
   return subsystemUp_;
 }

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <vector>
 
+#include "platform/card/sdl_names.h"
+
 namespace quimbo::mci {
 
 namespace {
@@ -20,6 +22,7 @@ class SdlCapture final : public CaptureSource {
   }
   bool Start(const WaveFormat& format, CaptureSink sink) override {
     Stop();
+    card::NameSdlAudio("Recording");
     if (!up_) {
       SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
       up_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
