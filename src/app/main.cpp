@@ -44,27 +44,6 @@ bool HandOffWithoutDisplay(const quimbo::desktop::Request& request, char* progra
   return quimbo::desktop::HandOffOnSessionBus(request);
 }
 
-bool quitFromDesktop = false;
-
-// The desktop's calls reach the program that runs: the window comes forward, or closes as the
-// Power button closes it (the settings are saved), by the same path as a quit signal. Files
-// wait while a dialog or the measuring runs its own loop.
-void AttachDesktop(quimbo::desktop::DesktopService& service, quimbo::CPelorixApp& app) {
-  quimbo::CPelorixView* view = app.View();
-  auto raise = [&app] {
-    if (quimbo::CMainFrame* frame = app.Frame()) {
-      frame->showNormal();
-      frame->raise();
-      frame->activateWindow();
-    }
-  };
-  auto quit = [] {
-    quitFromDesktop = true;
-    EndEveryLoop();
-  };
-  auto busy = [] { return QApplication::activeModalWidget() != nullptr || QApplication::activePopupWidget() != nullptr; };
-  service.Attach(&view->Desktop(), view, raise, quit, busy);
-}
 
 // A logout (SIGTERM, SIGHUP) or Ctrl+C (SIGINT) closes the window as the Power button does, so
 // the settings are saved and the devices let go; then the program ends by that signal, as the
@@ -92,6 +71,28 @@ void EndEveryLoop() {
 }
 
 void CloseOnQuitSignals() { quimbo::system::CatchQuitSignals(&EndEveryLoop); }
+
+bool quitFromDesktop = false;
+
+// The desktop's calls reach the program that runs: the window comes forward, or closes as the
+// Power button closes it (the settings are saved), by the same path as a quit signal. Files
+// wait while a dialog or the measuring runs its own loop.
+void AttachDesktop(quimbo::desktop::DesktopService& service, quimbo::CPelorixApp& app) {
+  quimbo::CPelorixView* view = app.View();
+  auto raise = [&app] {
+    if (quimbo::CMainFrame* frame = app.Frame()) {
+      frame->showNormal();
+      frame->raise();
+      frame->activateWindow();
+    }
+  };
+  auto quit = [] {
+    quitFromDesktop = true;
+    EndEveryLoop();
+  };
+  auto busy = [] { return QApplication::activeModalWidget() != nullptr || QApplication::activePopupWidget() != nullptr; };
+  service.Attach(&view->Desktop(), view, raise, quit, busy);
+}
 
 }  // namespace
 

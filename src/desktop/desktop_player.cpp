@@ -86,14 +86,14 @@ void DesktopPlayer::SetShuffle(bool on) {
 }
 
 double DesktopPlayer::Volume() const {
-  const int32_t v = std::clamp(c_.mixer.Volume(), kVolumeMin, 0);
+  const int32_t v = std::clamp(c_.getVolume ? c_.getVolume() : 0, kVolumeMin, 0);
   return static_cast<double>(v - kVolumeMin) / -kVolumeMin;
 }
 
 void DesktopPlayer::SetVolume(double volume) {
   if (!std::isfinite(volume)) return;
   const int steps = static_cast<int>(std::lround(std::clamp(volume, 0.0, 1.0) * kVolumeSteps));
-  if (c_.mixer.setVolume) c_.mixer.setVolume(kVolumeMin + steps * kVolumeStep);
+  if (c_.setVolume) c_.setVolume(kVolumeMin + steps * kVolumeStep);
   // As the slider does: a CD track's level is the card's CD line.
   if (c_.player.state.cdMode) c_.player.cdLine.ApplyVolumeToCdLine();
 }

@@ -1,7 +1,7 @@
 // DesktopPlayer: the player as the desktop sees it (media keys, applets, a second start): what
 // plays and how far, the repeat mode as loop and shuffle, the volume on the slider's scale, and
 // the transport commands. A plain object over the transport, the player's shared state and the
-// mixer's volume, so it is tested with the player's fakes; the D-Bus side (mpris_service.h) only
+// volume, so it is tested with the player's fakes; the D-Bus side (mpris_service.h) only
 // turns it into messages.
 //
 // Threading: UI thread only.
@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "desktop/command_line.h"
-#include "mixer/mixer_context.h"
 #include "playback/player_ports.h"
 
 namespace quimbo {
@@ -38,7 +37,9 @@ struct TrackInfo {
 struct DesktopContext {
   PlayerContext player;
   Transport& transport;
-  MixerContext& mixer;
+  // The media player's volume as the volume slider sets it (hundredths of a dB, -3000..0).
+  std::function<int32_t()> getVolume;
+  std::function<void(int32_t)> setVolume;
   // A media file's length in seconds (0: none), as the command line measures it.
   std::function<double(const std::string&)> measure;
   // The time display's refresh flag: a list replaced under the same index redraws the title.

@@ -7,7 +7,6 @@
 
 #include "../playback/player_fakes.h"
 #include "desktop/desktop_player.h"
-#include "mixer/mixer_context.h"
 #include "playback/cd_audio.h"
 #include "test_media.h"
 
@@ -17,19 +16,12 @@ namespace {
 using quimbo::testing::PlayerRig;
 
 struct Rig : PlayerRig {
-  MixerDevice device;
-  bool mixerReady = false;
   int32_t volume = 0;
   bool displayRefresh = false;
   std::map<std::string, double> lengths;  // what the measuring player finds
-  MixerContext mixer{device, mixerReady, state.cdMode, state.repeatMode};
-  DesktopPlayer player{{context, transport, mixer,
+  DesktopPlayer player{{context, transport, [this] { return volume; }, [this](int32_t v) { volume = v; },
                         [this](const std::string& p) { return lengths.count(p) ? lengths[p] : 0.0; },
                         displayRefresh}};
-  Rig() {
-    mixer.getVolume = [this] { return volume; };
-    mixer.setVolume = [this](int32_t v) { volume = v; };
-  }
 };
 
 TEST(DesktopPlayer, RepeatModesReadAsLoopAndShuffle) {

@@ -46,16 +46,9 @@ class Heard : public QObject {
 namespace {
 
 struct Rig : quimbo::testing::PlayerRig {
-  MixerDevice device;
-  bool mixerReady = false;
   int32_t volume = 0;
   bool displayRefresh = false;
-  MixerContext mixer{device, mixerReady, state.cdMode, state.repeatMode};
-  DesktopPlayer player{{context, transport, mixer, [](const std::string&) { return 60.0; }, displayRefresh}};
-  Rig() {
-    mixer.getVolume = [this] { return volume; };
-    mixer.setVolume = [this](int32_t v) { volume = v; };
-  }
+  DesktopPlayer player{{context, transport, [this] { return volume; }, [this](int32_t v) { volume = v; }, [](const std::string&) { return 60.0; }, displayRefresh}};
 };
 
 class Mpris : public ::testing::Test {
