@@ -75,8 +75,8 @@ bool settingsOwnedElsewhere = false;
 bool LockSettings() {
   const std::string folder = FolderOf(SettingsPath());
   if (!MakeFolders(folder)) return true;
-  const std::string lockPath = folder + "/quimbo.lock";
-  const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  // The folder itself is locked: no file of ours joins the user's settings.
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return true;
   // Held until the process ends, which lets it go however it ends.
   if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;

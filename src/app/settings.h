@@ -29,10 +29,10 @@ struct SettingsValues {
 // or not an absolute path. Bytes, as the file system takes them.
 std::string SettingsPath();
 
-// Takes, for the rest of the process, the advisory lock (quimbo.lock beside the settings file)
-// that lets one program at a time own the settings. False when another program holds it: Save
+// Takes, for the rest of the process, the advisory lock on the settings file's folder that lets
+// one program at a time own the settings. False when another program holds it: Save
 // then writes nothing, so a second program started on its own cannot clobber the first's file.
-// A folder where no lock file can be made leaves the settings as they always were.
+// A folder that cannot be made or opened leaves the settings as they always were.
 bool LockSettings();
 
 class CSettings {

@@ -50,7 +50,8 @@ bool HandOff(const QDBusConnection& bus, const Request& request) {
   QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(kBusName), QString::fromLatin1(kObjectPath),
                                                      QString::fromLatin1(kInstanceInterface), QStringLiteral("Open"));
   call << QVariant::fromValue(files) << request.enqueue << commands;
-  const QDBusMessage reply = bus.call(call);
+  // A local loop while it waits: the owner may be this very thread (the tests).
+  const QDBusMessage reply = bus.call(call, QDBus::BlockWithGui);
   return reply.type() == QDBusMessage::ReplyMessage;
 }
 
