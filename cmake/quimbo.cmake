@@ -1,15 +1,12 @@
 # quimbo_test(NAME SOURCES... LIBS ... [LABELS ...])
 # One GoogleTest executable registered with CTest. Label "engine" marks tests that also run in the
 # thread-checked build; "ui" marks tests that need Qt's offscreen platform.
-set(QUIMBO_NO_BUS "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/quimbo-tests-have-no-session-bus")
 function(quimbo_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  # No session bus unless a test starts its own: programs of tests running side by side must not
-  # find each other and hand their files over.
-  set(props ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy;QUIMBO_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data;${QUIMBO_NO_BUS}")
+  set(props ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy;QUIMBO_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data")
   if(T_LABELS)
     list(APPEND props LABELS "${T_LABELS}")
   endif()

@@ -49,10 +49,10 @@ class DesktopFace : public ::testing::Test {
     options.arguments = {a, b};
     ASSERT_TRUE(app.InitInstance(options));
     view = app.View();
-    ASSERT_EQ(view->playlist.ItemCount(), 2);
+    ASSERT_EQ(view->PlaylistModel().ItemCount(), 2);
     service = std::make_unique<desktop::DesktopService>(QDBusConnection::connectToBus(address, QStringLiteral("face-server")));
     ASSERT_EQ(service->ClaimOrHandOff({}), desktop::DesktopService::Claim::kOwner);
-    service->Attach(&view->desktopPlayer, view, {}, {});
+    service->Attach(&view->Desktop(), view, {}, {});
     client = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, QStringLiteral("face-client")));
     ASSERT_TRUE(client->connect(kName, kPath, QStringLiteral("org.freedesktop.DBus.Properties"),
                                 QStringLiteral("PropertiesChanged"), &heard,
@@ -93,7 +93,7 @@ TEST_F(DesktopFace, TheVolumeSetFromTheDesktopIsWhereTheFaceDrawsItsThumb) {
   for (const auto& [set, volume] : {std::pair{0.0, -3000}, std::pair{0.5, -1500}, std::pair{1.0, 0}}) {
     SCOPED_TRACE(set);
     ASSERT_TRUE(SetVolume(set));
-    EXPECT_EQ(view->mixerContext.Volume(), volume);
+    EXPECT_EQ(view->MediaPlayer()->GetVolume(), volume);
     view->OnTimer();
     EXPECT_TRUE(ThumbDrawnFor(volume));
   }
