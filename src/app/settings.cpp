@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/base/bounded_read.h"
 #include "platform/profile/profile.h"
 
 namespace quimbo {
@@ -90,6 +91,14 @@ std::string SettingsPath() { return ConfigHome() + "/quimbo/quimbo.ini"; }
 SettingsValues CSettings::Load() const {
   using profile::GetPrivateProfileIntA;
   const std::string path = SettingsPath();
+  // A settings file that is a FIFO, a device or huge reads as none, with one line saying why.
+  std::string bytes;
+  if (const int error = files::ReadRegularFile(path, profile::kMaxFileBytes, bytes); error != 0 && error != ENOENT) {
+    const std::string why = error == EFBIG ? "larger than " + std::to_string(profile::kMaxFileBytes >> 20) + " MiB"
+                                           : files::ReadErrorText(error);
+    std::fprintf(stderr, "quimbo: the settings file %s is not read (%s); the defaults are used\n", path.c_str(),
+                 why.c_str());
+  }
   SettingsValues v;
   v.repeatMode = RepeatModeOfNumber(GetPrivateProfileIntA(kSection, "Repeat", 0, path));
   v.mute = GetPrivateProfileIntA(kSection, "Mute", 0, path) != 0;

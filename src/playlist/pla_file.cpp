@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "platform/base/bounded_read.h"
 #include "platform/base/safe_file.h"
 #include "playlist/playlist.h"
 
@@ -29,23 +30,7 @@ std::vector<std::string> ParsePlaylistEntries(std::string_view bytes) {
 }
 
 int ReadWholeFile(const std::string& path, std::string& bytes) {
-  bytes.clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  int error = 0;
-  char buf[65536];
-  for (;;) {
-    const ssize_t got = ::read(fd, buf, sizeof buf);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-      break;
-    }
-    if (got == 0) break;
-    bytes.append(buf, static_cast<size_t>(got));
-  }
-  ::close(fd);
-  return error;
+  return files::ReadRegularFile(path, kPlaylistMaxBytes, bytes);
 }
 
 int WriteFileReplacing(const std::string& path, std::string_view bytes) { return files::WriteFileSafely(path, bytes); }

@@ -4,6 +4,7 @@
 // Threading: no shared state.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,8 +19,12 @@ std::string SerializePlaylist(const Playlist& playlist);
 // bytes after the last 00 byte are dropped.
 std::vector<std::string> ParsePlaylistEntries(std::string_view bytes);
 
+// A list of 50 000 long names is a few MiB; a larger file is not a list.
+inline constexpr size_t kPlaylistMaxBytes = size_t(64) << 20;
+
 // Reads the whole file into `bytes`; 0, or the errno of the failure, with what was read before
-// it left in `bytes`.
+// it left in `bytes`. A FIFO or a device is refused without waiting (files::kNotRegularFile), a
+// file larger than kPlaylistMaxBytes with EFBIG.
 int ReadWholeFile(const std::string& path, std::string& bytes);
 // Writes `bytes` as the file `path` without ever leaving a damaged one, through the shared safe
 // writer (platform/base/safe_file.h: a symlinked list stays a link, a replaced one keeps its

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <deque>
 #include <filesystem>
 #include <fstream>
 
+#include "platform/base/bounded_read.h"
 #include "playlist/pla_file.h"
 #include "player_fakes.h"
 
@@ -215,6 +217,28 @@ TEST_F(LoadSave, ALoadThatCannotOpenItsFileSaysSoAndLeavesTheListEmpty) {
   rig.commands.LoadPlaylistFile();
   EXPECT_EQ(rig.playlist.ItemCount(), 0);
   EXPECT_EQ(rig.dialogs.errors, (std::vector<std::string>{missing + " read " + std::to_string(ENOENT)}));
+}
+
+// A list that is a FIFO would block the open for ever, one that is /dev/zero would be read without
+// end: each is refused at once with one message, as is a file too large to be a list.
+TEST_F(LoadSave, AListThatIsNoFileOrIsHugeIsRefusedAtOnce) {
+  const std::string fifo = (dir / "fifo.pla").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string zero = (dir / "zero.pla").string();
+  std::filesystem::create_symlink("/dev/zero", zero);
+  const std::string huge = (dir / "huge.pla").string();
+  std::ofstream(huge) << "/m/a.mp3";
+  std::filesystem::resize_file(huge, kPlaylistMaxBytes + 1);  // sparse: no disk is used
+  for (const auto& [path, error] : {std::pair{fifo, files::kNotRegularFile}, std::pair{zero, files::kNotRegularFile},
+                                    std::pair{huge, EFBIG}}) {
+    SCOPED_TRACE(path);
+    CommandRig rig;
+    rig.Files({{"/m/a.mp3", 10}});
+    rig.dialogs.load = {path};
+    rig.commands.LoadPlaylistFile();
+    EXPECT_EQ(rig.playlist.ItemCount(), 0);
+    EXPECT_EQ(rig.dialogs.errors, (std::vector<std::string>{path + " read " + std::to_string(error)}));
+  }
 }
 
 TEST_F(LoadSave, SaveThenLoadGivesTheSameList) {

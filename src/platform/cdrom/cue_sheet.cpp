@@ -12,10 +12,10 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <system_error>
 
+#include "platform/base/bounded_read.h"
 #include "platform/cdrom/disc.h"
 
 namespace quimbo::cdrom {
@@ -61,10 +61,11 @@ bool RegularFile(const std::string& path, int64_t& bytes) {
 }  // namespace
 
 std::optional<CueSheet> ReadCueSheet(const std::string& cuePath) {
-  int64_t cueBytes = 0;
-  if (!RegularFile(cuePath, cueBytes) || cueBytes <= 0 || cueBytes > kMaxCueBytes) return std::nullopt;
-  std::ifstream in(cuePath, std::ios::binary);
-  if (!in) return std::nullopt;
+  // Opened without blocking and checked once it is open: a FIFO or a device put in its place
+  // after a look at the name would otherwise hang or flood the reader.
+  std::string bytes;
+  if (files::ReadRegularFile(cuePath, size_t(kMaxCueBytes), bytes) != 0 || bytes.empty()) return std::nullopt;
+  std::istringstream in(bytes);
 
   CueSheet sheet;
   int files = 0;

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/base/bounded_read.h"
 #include "platform/base/safe_file.h"
 
 namespace quimbo::profile {
@@ -83,25 +84,11 @@ std::optional<KeyLine> SplitKey(std::string_view text) {
 // Whole file; nothing when it cannot be read (a missing file reads as empty with exists false).
 std::optional<std::string> ReadAll(const std::string& path, bool* exists) {
   *exists = false;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return std::string();
-    return std::nullopt;
-  }
-  *exists = true;
   std::string data;
-  char buffer[8192];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    data.append(buffer, size_t(n));
-  }
-  ::close(fd);
+  const int error = files::ReadRegularFile(path, kMaxFileBytes, data);
+  if (error == ENOENT) return std::string();
+  *exists = true;
+  if (error != 0) return std::nullopt;
   return data;
 }
 

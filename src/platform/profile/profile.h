@@ -8,12 +8,17 @@
 // thread only).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 
 namespace quimbo::profile {
+
+// A profile file is read whole at every call; one that is not a regular file (a FIFO, a device)
+// or is larger than this reads as unreadable: reads give their defaults and writes fail.
+inline constexpr size_t kMaxFileBytes = size_t(8) << 20;
 
 // The value's leading signed decimal number ("-15abc" gives -15, "+7" gives 7); def when the key
 // is missing or the value does not start with a number. A number beyond the 32-bit range is

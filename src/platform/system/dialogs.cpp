@@ -6,7 +6,8 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
-#include <cstring>
+
+#include "platform/base/bounded_read.h"
 
 namespace quimbo::system {
 
@@ -53,7 +54,7 @@ void FileErrorBox(QWidget* parent, const std::string& path, int error, bool writ
   const QString name = QFile::decodeName(QByteArray::fromStdString(path));
   const QString text = (writing ? QStringLiteral("%1 could not be written:\n%2")
                                 : QStringLiteral("%1 could not be read:\n%2"))
-                           .arg(name, QString::fromLocal8Bit(std::strerror(error)));
+                           .arg(name, QString::fromLocal8Bit(files::ReadErrorText(error).c_str()));
   QMessageBox::warning(parent, QCoreApplication::applicationName(), text);
 }
 

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -150,6 +152,11 @@ TEST(CdDrive, BrokenImagesAreNoDisc) {
          return d.File("folder.cue");
        }},
       {"no such file", [](const TempDir& d) { return d.File("nothing.cue"); }},
+      {"a FIFO, which no one writes",
+       [](const TempDir& d) {
+         ::mkfifo(d.File("fifo.cue").c_str(), 0600);
+         return d.File("fifo.cue");
+       }},
       {"garbage",
        [](const TempDir& d) {
          testmedia::WriteGarbage(d.File("g.cue"), 4096);

@@ -167,6 +167,23 @@ TEST_F(Profile, ALongPathThatIsNotUtf8RoundTripsWhole) {
   EXPECT_EQ(GetPrivateProfileIntA("Settings", "Repeat", 0, oddDir + "/quimbo.ini"), 3);
 }
 
+// A profile that is a FIFO or a link to a device reads as unreadable at once: the defaults, and
+// a write that fails and leaves it as it was.
+TEST_F(Profile, AFifoOrADeviceGivesTheDefaultsWithoutWaiting) {
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  const std::string zero = dir + "/zero.ini";
+  std::filesystem::create_symlink("/dev/zero", zero);
+  for (const std::string& p : {path, zero}) {
+    SCOPED_TRACE(p);
+    EXPECT_EQ(GetPrivateProfileIntA("Settings", "Volume", -7, p), -7);
+    EXPECT_EQ(GetPrivateProfileStringA("Settings", "Skin_File", "none", p), "none");
+    EXPECT_FALSE(WritePrivateProfileStringA("Settings", "Volume", "0", p));
+  }
+  struct stat st {};
+  ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
 TEST_F(Profile, ASymbolicLinkStaysALink) {
   struct Case {
     const char* what;
