@@ -77,5 +77,25 @@ TEST_F(LanguageProgram, AProgramFileUnderTheBundleNameIsRefused) {
   EXPECT_EQ(Face(), ResourceModule::Program().Bitmap(kBitmapAtlas).convertToFormat(QImage::Format_RGB32).copy(0, 0, kFaceWidth, kFaceHeight));
 }
 
+// The field report: the German bundle with byte 24 (the first entry's size) set to 0xCB made
+// every start read past the bundle. It is refused with one line; the program's own serves.
+TEST_F(LanguageProgram, ABundleWhoseEntrySizeRunsPastItsEndIsRefused) {
+  QFile good(QStringLiteral(GERMAN_BUNDLE));
+  ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+  QByteArray bytes = good.readAll();
+  bytes[24] = char(0xCB);
+  QFile bad(folder.filePath("quimbo0407.dll"));
+  ASSERT_TRUE(bad.open(QIODevice::WriteOnly) && bad.write(bytes) == bytes.size());
+  bad.close();
+  ::testing::internal::CaptureStderr();
+  Start();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  const size_t said = err.find("quimbo0407.dll is no language bundle");
+  EXPECT_NE(said, std::string::npos) << err;
+  EXPECT_EQ(err.find("quimbo0407.dll", said + 1), std::string::npos) << "one line\n" << err;
+  EXPECT_TRUE(app.View()->resourceModule.IsProgram());
+  EXPECT_EQ(Tip(ID_BTN_POWER), "Power");
+}
+
 }  // namespace
 }  // namespace quimbo

@@ -4,12 +4,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/language.h"
 
@@ -142,6 +144,83 @@ TEST_F(LanguageFolders, FilesThatAreNoBundleAreRefusedWithOneLine) {
   ASSERT_TRUE(m);
   EXPECT_EQ(m->BundlePath(), data.filePath("quimbo0007.dll"));
   m->Release();
+}
+
+// A bundle is data from anywhere: whatever one byte of it says, it is refused with one line or
+// serves what it holds, and never makes the program read outside it. Every byte of its first
+// kilobyte (the header and the first entries with their sizes) and of its tree and names at the
+// end is set to 0xCB (the field report's value), to 0 and to its complement in turn.
+TEST_F(LanguageFolders, EveryDamagedByteOfTheBundleIsRefusedWithOneLineOrServes) {
+  QFile file(QStringLiteral(GERMAN_BUNDLE));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray good = file.readAll();
+  ASSERT_GT(good.size(), 2048);
+  const qint64 tree = qint64(quint8(good[8])) << 24 | quint8(good[9]) << 16 | quint8(good[10]) << 8 | quint8(good[11]);
+  std::vector<qsizetype> offsets;
+  for (qsizetype i = 0; i < 1024; ++i) offsets.push_back(i);
+  for (qsizetype i = qsizetype(tree); i < good.size(); ++i) offsets.push_back(i);
+  int served = 0, refused = 0;
+  for (const qsizetype at : offsets) {
+    for (const int value : {0xCB, 0x00, ~int(quint8(good[at])) & 0xFF}) {
+      if (quint8(good[at]) == value) continue;
+      SCOPED_TRACE(QStringLiteral("byte %1 set to 0x%2").arg(at).arg(value, 2, 16, QLatin1Char('0')).toStdString());
+      QByteArray bad = good;
+      bad[at] = char(value);
+      Write(beside.filePath("quimbo0407.dll"), bad);
+      ::testing::internal::CaptureStderr();
+      std::optional<ResourceModule> m = Select(0x0407);
+      const std::string err = ::testing::internal::GetCapturedStderr();
+      if (m) {
+        // What a start asks of a bundle.
+        m->String(61204);
+        m->Menu(145);  // the skin menu
+        m->Dialog(140);
+        m->Bitmap(132);  // the atlas
+        m->Release();
+        ++served;
+        EXPECT_TRUE(err.empty()) << err;
+      } else {
+        ++refused;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+      }
+    }
+  }
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(served, 0) << "a changed letter of a text is still a bundle";
+}
+
+// A bundle may declare no more than a few hundred controls in a dialog or items in a menu (the
+// program's own have a few dozen): 50 000 controls or 100 000 items are refused with one line.
+TEST_F(LanguageFolders, ABundleDeclaringThousandsOfControlsOrItemsIsRefused) {
+  struct Row {
+    const char* file;
+    QByteArray text;
+    const char* why;
+  };
+  QByteArray dialog = "dialog\tInfo\t200\t100\n", menu;
+  for (int i = 0; i < 50000; ++i) dialog += "-1\tstatic\t1\t1\t1\t1\tx\n";
+  for (int i = 0; i < 100000; ++i) menu += "40001\tSkin\n";
+  for (const Row& row : {Row{"dialog/140.txt", dialog, "dialog/140.txt has more than 256 controls"},
+                         Row{"menu/145.txt", menu, "menu/145.txt has more than 256 items"}}) {
+    SCOPED_TRACE(row.file);
+    QTemporaryDir source;
+    ASSERT_TRUE(QDir(source.path()).mkpath(QStringLiteral("quimbo/dialog")) &&
+                QDir(source.path()).mkpath(QStringLiteral("quimbo/menu")));
+    Write(source.filePath(QStringLiteral("quimbo/strings.txt")), "61204\tAus\n");
+    Write(source.filePath(QStringLiteral("quimbo/") + row.file), row.text);
+    Write(source.filePath(QStringLiteral("b.qrc")), QByteArray("<RCC><qresource prefix=\"/\"><file>quimbo/strings.txt</file><file>quimbo/") +
+                                                     row.file + "</file></qresource></RCC>\n");
+    QProcess rcc;
+    rcc.setWorkingDirectory(source.path());
+    rcc.start(QStringLiteral(RCC_TOOL), {QStringLiteral("--binary"), QStringLiteral("--output"),
+                                          beside.filePath("quimbo0407.dll"), QStringLiteral("b.qrc")});
+    ASSERT_TRUE(rcc.waitForFinished(60000) && rcc.exitCode() == 0) << rcc.readAllStandardError().toStdString();
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(Select(0x0407));
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find(row.why), std::string::npos) << err;
+  }
 }
 
 }  // namespace

@@ -9,6 +9,11 @@
 #include <QStringDecoder>
 
 #include <atomic>
+#include <cerrno>
+#include <string>
+
+#include "platform/base/bounded_read.h"
+#include "platform/resources/rcc_check.h"
 
 namespace quimbo {
 
@@ -16,6 +21,7 @@ struct ResourceModule::State {
   QString root;         // ":/quimbo" or ":/bundle<N>/quimbo"
   QString bundlePath;   // empty for the program and for modules made with AtRoot
   QString mapRoot;      // where the bundle is registered
+  QByteArray rcc;       // the bundle's bytes as checked; Qt reads them in place while registered
   bool program = false;
   bool released = false;
   bool stringsLoaded = false;
@@ -23,6 +29,11 @@ struct ResourceModule::State {
 };
 
 namespace {
+
+// The program's own menus and dialogs have a few dozen lines; a bundle declaring thousands would
+// freeze the menu or overflow the stack of the dialog's painting.
+constexpr qsizetype kMaxMenuItems = 256;
+constexpr qsizetype kMaxDialogControls = 256;
 
 void ParseStrings(const QByteArray& data, QHash<int, QString>& out) {
   for (const QByteArray& rawLine : data.split('\n')) {
@@ -57,6 +68,7 @@ std::optional<QStringList> TextLines(const QString& path) {
 }
 
 std::optional<std::vector<MenuItem>> ParseMenu(const QStringList& lines) {
+  if (lines.size() > kMaxMenuItems) return std::nullopt;
   std::vector<MenuItem> items;
   for (const QString& line : lines) {
     if (line.trimmed() == QLatin1String("-")) {
@@ -73,7 +85,7 @@ std::optional<std::vector<MenuItem>> ParseMenu(const QStringList& lines) {
 }
 
 std::optional<DialogTemplate> ParseDialog(const QStringList& lines) {
-  if (lines.isEmpty()) return std::nullopt;
+  if (lines.isEmpty() || lines.size() - 1 > kMaxDialogControls) return std::nullopt;
   const QStringList head = lines.front().split(QLatin1Char('\t'));
   DialogTemplate d;
   bool okW = false, okH = false;
@@ -102,6 +114,7 @@ std::optional<DialogTemplate> ParseDialog(const QStringList& lines) {
 }
 
 constexpr qint64 kBundleMaxBytes = 32 << 20;
+constexpr int kMaxBundleEntries = 4096;  // files and folders; ours hold about ten
 
 // What is wrong with the resources registered under root, or an empty text.
 QString CheckBundleContents(const QString& root) {
@@ -118,19 +131,17 @@ QString CheckBundleContents(const QString& root) {
       if (!TextLines(path)) return QStringLiteral("strings.txt is not UTF-8 text");
     } else if (name.startsWith(QLatin1String("menu/"))) {
       const auto lines = TextLines(path);
+      if (lines && lines->size() > kMaxMenuItems) return name + QStringLiteral(" has more than %1 items").arg(kMaxMenuItems);
       if (!lines || !ParseMenu(*lines)) return name + QStringLiteral(" is not a menu");
     } else if (name.startsWith(QLatin1String("dialog/"))) {
       const auto lines = TextLines(path);
+      if (lines && lines->size() - 1 > kMaxDialogControls) {
+        return name + QStringLiteral(" has more than %1 controls").arg(kMaxDialogControls);
+      }
       if (!lines || !ParseDialog(*lines)) return name + QStringLiteral(" is not a dialog");
     }
   }
   return any ? QString() : QStringLiteral("it holds no resources");
-}
-
-bool HasResourceMagic(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return false;
-  return f.read(4) == "qres";
 }
 
 }  // namespace
@@ -158,19 +169,28 @@ std::optional<ResourceModule> ResourceModule::LoadBundle(const QString& rccPath,
     if (whyNot) *whyNot = why;
     return std::nullopt;
   };
-  const QFileInfo info(rccPath);
-  if (!info.isFile()) return refuse(info.exists() ? QStringLiteral("not a file") : QString());
-  if (info.size() > kBundleMaxBytes) return refuse(QStringLiteral("larger than 32 MiB"));
-  if (!HasResourceMagic(rccPath)) return refuse(QStringLiteral("not a resource file"));
-  const QString mapRoot = QStringLiteral("/bundle%1").arg(++serial);
-  if (!QResource::registerResource(rccPath, mapRoot)) return refuse(QStringLiteral("not a resource file"));
+  // Read once, without blocking on a FIFO, checked, and registered from these very bytes: the
+  // file may change afterwards without Qt seeing it.
+  std::string bytes;
+  const int error = files::ReadRegularFile(QFile::encodeName(rccPath).toStdString(), size_t(kBundleMaxBytes), bytes);
+  if (error == ENOENT) return refuse(QString());
+  if (error == files::kNotRegularFile) return refuse(QStringLiteral("not a file"));
+  if (error == EFBIG) return refuse(QStringLiteral("larger than 32 MiB"));
+  if (error != 0) return refuse(QString::fromStdString(files::ReadErrorText(error)));
   auto s = std::make_shared<State>();
+  s->rcc = QByteArray::fromStdString(bytes);
+  if (const QString wrong = CheckResourceFile(s->rcc, kMaxBundleEntries, kBundleMaxBytes); !wrong.isEmpty()) {
+    return refuse(wrong);
+  }
+  const QString mapRoot = QStringLiteral("/bundle%1").arg(++serial);
+  const auto* data = reinterpret_cast<const uchar*>(s->rcc.constData());
+  if (!QResource::registerResource(data, mapRoot)) return refuse(QStringLiteral("not a resource file"));
   s->root = QStringLiteral(":") + mapRoot + QStringLiteral("/quimbo");
   s->bundlePath = rccPath;
   s->mapRoot = mapRoot;
   const QString wrong = QFileInfo(s->root).isDir() ? CheckBundleContents(s->root) : QStringLiteral("no module inside");
   if (!wrong.isEmpty()) {
-    QResource::unregisterResource(rccPath, mapRoot);
+    QResource::unregisterResource(data, mapRoot);
     return refuse(wrong);
   }
   return ResourceModule(s);
@@ -178,7 +198,7 @@ std::optional<ResourceModule> ResourceModule::LoadBundle(const QString& rccPath,
 
 void ResourceModule::Release() {
   if (state_->program || state_->released || state_->bundlePath.isEmpty()) return;
-  QResource::unregisterResource(state_->bundlePath, state_->mapRoot);
+  QResource::unregisterResource(reinterpret_cast<const uchar*>(state_->rcc.constData()), state_->mapRoot);
   state_->released = true;
   state_->strings.clear();
   state_->stringsLoaded = true;
