@@ -93,7 +93,7 @@ TEST_F(LanguageProgram, ABundleWhoseEntrySizeRunsPastItsEndIsRefused) {
   const size_t said = err.find("quimbo0407.dll is no language bundle");
   EXPECT_NE(said, std::string::npos) << err;
   EXPECT_EQ(err.find("quimbo0407.dll", said + 1), std::string::npos) << "one line\n" << err;
-  EXPECT_TRUE(app.View()->resourceModule.IsProgram());
+  EXPECT_TRUE(app.View()->Module().IsProgram());
   EXPECT_EQ(Tip(ID_BTN_POWER), "Power");
 }
 
