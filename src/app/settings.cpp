@@ -15,6 +15,7 @@
 
 #include "platform/base/bounded_read.h"
 #include "platform/profile/profile.h"
+#include "platform/resources/file_names.h"
 
 namespace quimbo {
 
@@ -108,7 +109,7 @@ SettingsValues CSettings::Load() const {
   v.checkAudioCd = GetPrivateProfileIntA(kSection, "Check_Audio_CD", 0, path) != 0;
   v.cdDrive = profile::GetPrivateProfileStringA(kSection, "CD_Drive", "", path);
   const std::string skin = profile::GetPrivateProfileStringA(kSection, "Skin_File", "", path);
-  v.skinFile = QFile::decodeName(QByteArray::fromStdString(skin));
+  v.skinFile = NameFromBytes(skin);  // any bytes, also a name that is no UTF-8
   v.outputDevice = profile::GetPrivateProfileStringA(kSection, "Output_Device", "", path);
   return v;
 }
@@ -123,7 +124,7 @@ bool CSettings::Save(const SettingsValues& values) const {
   ok = ok && profile::WritePrivateProfileStringA(kSection, "Volume", number(values.volume), path);
   ok = ok && profile::WritePrivateProfileStringA(kSection, "Position_X", number(values.positionX), path);
   ok = ok && profile::WritePrivateProfileStringA(kSection, "Position_Y", number(values.positionY), path);
-  ok = ok && profile::WritePrivateProfileStringA(kSection, "Skin_File", QFile::encodeName(values.skinFile).toStdString(),
+  ok = ok && profile::WritePrivateProfileStringA(kSection, "Skin_File", NameBytes(values.skinFile),
                                                  path);
   // A file without the key, and no device chosen, stays as it always was.
   const bool hasDeviceKey = profile::GetPrivateProfileStringA(kSection, "Output_Device", "\x01", path) != "\x01";

@@ -1,14 +1,17 @@
 #include "face/skin_atlas.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QHash>
 #include <QImageReader>
 #include <QPainter>
 
 #include "face/bitmap_decode.h"
+#include "platform/base/bounded_read.h"
+#include "platform/resources/file_names.h"
 
 #include <sys/stat.h>
+
+#include <string>
 
 namespace quimbo {
 
@@ -38,8 +41,7 @@ Cache& TheCache() {
 
 bool Stamp(const QString& path, FileStamp& out) {
   struct stat st {};
-  const QByteArray native = path.toLocal8Bit();
-  if (::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (::stat(NameBytes(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   out.path = path;
   out.size = st.st_size;
   out.inode = static_cast<long long>(st.st_ino);
@@ -94,9 +96,10 @@ SkinAtlas ModuleAtlas(const ResourceModule& module) {
 // The skin over base: a bitmap shows every pixel its file really holds and base everywhere else;
 // another picture format is decoded whole or not at all; an unreadable file gives base.
 SkinAtlas DecodeSkin(const QString& file, const SkinAtlas& base) {
-  QFile f(file);
-  if (!f.open(QIODevice::ReadOnly) || f.size() > kSkinFileLimit) return base;
-  const QByteArray bytes = f.read(kSkinFileLimit);
+  // Without blocking on a FIFO; the name may hold bytes that are no UTF-8 (file_names.h).
+  std::string read;
+  if (files::ReadRegularFile(NameBytes(file), size_t(kSkinFileLimit), read) != 0) return base;
+  const QByteArray bytes = QByteArray::fromStdString(read);
   SkinAtlas atlas = base.convertToFormat(QImage::Format_RGB32);
   switch (DecodeBitmapInto(bytes, atlas)) {
     case BitmapRead::kDecoded: return atlas;

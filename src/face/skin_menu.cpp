@@ -2,15 +2,19 @@
 
 #include <QActionGroup>
 #include <QDir>
-#include <QFileInfo>
 #include <QMenu>
 #include <QWidget>
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <string>
 
 #include "face/layout.h"
 #include "face/skin_atlas.h"
 #include "platform/resources/data_folders.h"
+#include "platform/resources/file_names.h"
 
 #ifndef QUIMBO_DATA_DIR_FROM_BIN
 #define QUIMBO_DATA_DIR_FROM_BIN "../share/quimbo"
@@ -31,28 +35,36 @@ QStringList SkinFolders(const QString& programDir) {
 
 std::vector<SkinFileEntry> ListSkinFiles(const QStringList& folders) {
   struct Found {
-    QString name;
+    std::string name;  // bytes, as the folder has them
     int folder;
-    QString path;
+    std::string path;
   };
   std::vector<Found> found;
   // One folder named twice (or through a link) would list each of its skins twice.
   const QStringList unique = WithoutRepeatedFolders(folders);
   for (int f = 0; f < unique.size(); ++f) {
-    const QDir dir(unique[f]);
-    // Letter case of the extension does not matter, as on the platform the skins come from.
-    for (const QFileInfo& info : dir.entryInfoList({QStringLiteral("*.bmp")}, QDir::Files, QDir::Name)) {
-      found.push_back({info.fileName(), f, dir.filePath(info.fileName())});
+    // Read as bytes: Qt's own listing leaves out a name that is not valid UTF-8.
+    const std::string folder = NameBytes(unique[f]);
+    DIR* dir = folder.empty() ? nullptr : ::opendir(folder.c_str());
+    if (!dir) continue;
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name.front() == '.') continue;  // hidden, as Qt's listing had it
+      // Letter case of the extension does not matter, as on the platform the skins come from.
+      if (name.size() <= 4 || QByteArray::fromStdString(name.substr(name.size() - 4)).toLower() != ".bmp") continue;
+      const std::string path = folder + "/" + name;
+      struct stat st {};
+      if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) found.push_back({name, f, path});
     }
+    ::closedir(dir);
   }
   std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
-    const int byName = QString::compare(a.name, b.name, Qt::CaseSensitive);
-    return byName != 0 ? byName < 0 : a.folder < b.folder;
+    return a.name != b.name ? a.name < b.name : a.folder < b.folder;
   });
   std::vector<SkinFileEntry> files;
   for (const Found& f : found) {
     if (int(files.size()) == kMaxSkinFiles) break;
-    files.push_back({f.path, f.name.left(f.name.size() - 4)});
+    files.push_back({NameFromBytes(f.path), QString::fromUtf8(f.name.substr(0, f.name.size() - 4))});
   }
   return files;
 }
@@ -122,7 +134,8 @@ void SkinMenu::SelectSkinFile(int n) {
 }
 
 void SkinMenu::DropMissingSkinFile() {
-  if (!QFileInfo(skin_.file).isFile()) skin_.file.clear();
+  struct stat st {};
+  if (::stat(NameBytes(skin_.file).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) skin_.file.clear();
 }
 
 }  // namespace quimbo

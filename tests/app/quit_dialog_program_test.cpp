@@ -79,18 +79,27 @@ TEST_P(QuitWithDialog, ClosesInOrderAndEndsByTheSignal) {
   program.Click(kFaceX + row.x, kFaceY + row.y);
   ASSERT_TRUE(program.WaitForWindows(2)) << "no dialog came up";
   if (row.measure) {
-    program.Type(list);
+    // Typed into the dialog's name field and Enter pressed; on a loaded machine the name
+    // completer can take keys, so a name not taken within a few seconds is typed again.
     bool measuring = false;
-    for (int step = 0; step < 600 && !measuring; ++step) {
-      const std::vector<std::string> windows = program.VisibleWindows();
+    std::vector<std::string> windows;
+    for (int step = 0; step < 1200 && !measuring; ++step) {
+      windows = program.VisibleWindows();
       if (Shows(windows, "Open")) {
-        if (step % 20 == 0) program.Key("Return");  // the name completer may take the first Enter
+        if (step % 60 == 0) {
+          program.Key("ctrl+a");
+          program.Type(list);
+        }
+        if (step % 20 == 0) program.Key("Return");  // the completer may take the first Enter
       } else {
-        measuring = windows.size() == 2;
+        // The file dialog is gone; the progress is a window of its own beside the face.
+        measuring = std::any_of(windows.begin(), windows.end(), [](const std::string& w) { return w != "Quimbo"; });
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    ASSERT_TRUE(measuring) << "the measuring progress never showed";
+    std::string shown;
+    for (const std::string& w : windows) shown += " [" + w + "]";
+    ASSERT_TRUE(measuring) << "the measuring progress never showed; windows:" << shown;
   }
   ASSERT_EQ(kill(program.Pid(), row.signal), 0);
   const int status = program.Wait();

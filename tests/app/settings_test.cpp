@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/settings.h"
+#include "platform/resources/file_names.h"
 
 namespace quimbo {
 namespace {
@@ -125,6 +126,16 @@ TEST_F(Settings, TheOutputDeviceIsKeptOnceChosen) {
   EXPECT_TRUE(settings.Save(v));
   EXPECT_EQ(Get(), "[Settings]\nRepeat=0\nMute=0\nVolume=0\nPosition_X=150\nPosition_Y=150\nSkin_File=\nOutput_Device=\n");
   EXPECT_EQ(settings.Load().outputDevice, "");
+}
+
+// A skin whose name is no UTF-8 (a Latin-1 "café") is stored and read back as its own bytes.
+TEST_F(Settings, ASkinNameThatIsNoUtf8KeepsItsBytes) {
+  const std::string bytes = "/skins/caf\xe9 \xff.bmp";
+  SettingsValues v;
+  v.skinFile = NameFromBytes(bytes);
+  EXPECT_TRUE(settings.Save(v));
+  EXPECT_NE(Get().find("Skin_File=" + bytes + "\n"), std::string::npos) << Get();
+  EXPECT_EQ(NameBytes(settings.Load().skinFile), bytes);
 }
 
 TEST_F(Settings, SaveKeepsWhatItDoesNotOwn) {

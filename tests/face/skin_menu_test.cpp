@@ -2,13 +2,17 @@
 // texts, with the bullet where, and what the skin commands change.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <fstream>
+
 #include "face/layout.h"
 #include "face/skin_atlas.h"
 #include "face/skin_menu.h"
+#include "platform/resources/file_names.h"
 
 namespace quimbo {
 namespace {
@@ -39,6 +43,26 @@ TEST_F(SkinFiles, BitmapsAreListedByNameThenFolder) {
     EXPECT_EQ(files[i].title, expected[i].second);
   }
   EXPECT_TRUE(ListSkinFiles({b.filePath("missing"), QString()}).empty());
+}
+
+// A skin named in another encoding than UTF-8 (a Latin-1 "café") is listed under a readable title
+// and opens from its own bytes.
+TEST_F(SkinFiles, ANameThatIsNoUtf8IsListedAndOpens) {
+  const std::string folder = NameBytes(a.path());
+  const std::string latin1 = folder + "/caf\xe9.bmp";
+  QImage skin(kAtlasWidth, kAtlasHeight, QImage::Format_RGB32);
+  skin.fill(QColor(10, 200, 30));
+  QByteArray bmp;
+  QBuffer buffer(&bmp);
+  ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && skin.save(&buffer, "BMP"));
+  std::ofstream(latin1, std::ios::binary) << bmp.toStdString();
+  Touch(a.filePath("Aqua.bmp"));
+  const std::vector<SkinFileEntry> files = ListSkinFiles({a.path()});
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[0].title, "Aqua");
+  EXPECT_EQ(files[1].title, QString::fromUtf8("caf\xe9"));  // U+FFFD for the byte, to read
+  EXPECT_EQ(NameBytes(files[1].path), latin1);
+  EXPECT_EQ(LoadAtlas(files[1].path, ResourceModule::Program()).pixel(5, 5), skin.pixel(5, 5));
 }
 
 TEST_F(SkinFiles, AtMostAThousandAreListed) {
