@@ -4,8 +4,10 @@
 
 #include <SDL2/SDL.h>
 
-#include <cstdio>
 #include <mutex>
+#include <string>
+
+#include "platform/base/log.h"
 
 #include "platform/card/sdl_names.h"
 
@@ -85,8 +87,7 @@ bool SdlBackend::Open(AudioSink& sink, int rate) {
     device_ = SDL_OpenAudioDevice(openedFor_.c_str(), 0, &want, &have, 0);
     if (device_ == 0 && missingSaid_ != openedFor_) {
       missingSaid_ = openedFor_;
-      std::fprintf(stderr, "quimbo: the output device \"%s\" is not there; playing on the default device\n",
-                   openedFor_.c_str());
+      log::Warning("card", "the output device \"" + openedFor_ + "\" is not there; playing on the default device");
     }
   }
   if (device_ == 0) device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
