@@ -56,6 +56,7 @@ bool OpenDecoder(AVFormatContext* fmt, int index, CodecPtr& out) {
 bool MediaEngine::File::ReadInfo() {
   if (!infoTried) {
     infoTried = true;
+    LimitReadsTo(fmt.get(), kStreamInfoBytes);
     infoRead = avformat_find_stream_info(fmt.get(), nullptr) >= 0;
   }
   return infoRead;

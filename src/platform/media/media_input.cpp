@@ -178,6 +178,13 @@ void SetReadBounds(AVFormatContext* fmt, int64_t bytes, double seconds) {
   in->refused = false;
 }
 
+void LimitReadsTo(AVFormatContext* fmt, int64_t bytes) {
+  BoundedInput* in = InputOf(fmt);
+  if (!in || in->refused) return;
+  in->limit = bytes;
+  in->sinceProgress = 0;
+}
+
 void MarkProgress(AVFormatContext* fmt) {
   BoundedInput* in = InputOf(fmt);
   if (!in) return;

@@ -19,6 +19,9 @@ namespace quimbo::media {
 // What an open and its measuring may read before the file is given up: far more than any
 // header, index or cover picture we play needs; a file of gigabytes of garbage never gets far.
 constexpr int64_t kMeasureBytes = int64_t(64) << 20;
+// What the stream analysis after the header may read: three times FFmpeg's probe size. FFmpeg's
+// own limit is not checked while a parser hunts through garbage for a frame.
+constexpr int64_t kStreamInfoBytes = int64_t(16) << 20;
 // The longest an open with its measuring may hold the caller.
 constexpr double kMeasureSeconds = 3.0;
 // What the decoder may read without decoding any sound or picture before the file counts as
@@ -48,6 +51,8 @@ double NowSeconds();
 // next MarkProgress (0: no limit), and nothing after `seconds` from now (0: no deadline). Past
 // either, reads fail and one line says why.
 void SetReadBounds(AVFormatContext* fmt, int64_t bytes, double seconds);
+// From now at most `bytes` more before the next MarkProgress; the deadline stays.
+void LimitReadsTo(AVFormatContext* fmt, int64_t bytes);
 // Something was decoded: the byte bound starts again.
 void MarkProgress(AVFormatContext* fmt);
 

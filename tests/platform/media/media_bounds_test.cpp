@@ -51,14 +51,14 @@ TEST(MediaBounds, GigabytesOfZerosAreSkippedAfterABoundedRead) {
 
   int64_t before = BytesRead();
   EXPECT_EQ(ProbeDuration(zeros), 0.0);
-  EXPECT_LT(BytesRead() - before, 2 * kMeasureBytes + (int64_t(8) << 20));
+  EXPECT_LT(BytesRead() - before, kStreamInfoBytes + (int64_t(8) << 20));
 
   EventLog log;
   MediaEngine engine(log.Poster(), NullCard());
   before = BytesRead();
   EXPECT_FALSE(engine.Open(zeros));
   EXPECT_EQ(engine.State(), kStateNothingOpen);
-  EXPECT_LT(BytesRead() - before, 2 * kMeasureBytes + (int64_t(8) << 20));
+  EXPECT_LT(BytesRead() - before, kStreamInfoBytes + (int64_t(8) << 20));
   ASSERT_TRUE(engine.Open(next));
   EXPECT_NEAR(engine.Duration(), 0.3, 0.001);
   ASSERT_TRUE(log.WaitForEnd());
