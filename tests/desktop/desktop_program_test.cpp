@@ -1,6 +1,6 @@
 // The whole program on the desktop, started as a user starts it: on Qt's offscreen platform, with
 // a session bus of the test's own and SDL's disk driver as the card. A second `quimbo FILE`
-// hands FILE to the first, which plays it; MPRIS pauses what the card plays and quits the
+// hands FILE to the first, which plays it (also from a terminal without a display); MPRIS pauses what the card plays and quits the
 // program as Power does; a program of its own (--new-instance) leaves the settings alone; and
 // --help, --version and a wrong option answer without any display.
 #include <QCoreApplication>
@@ -211,6 +211,13 @@ TEST_F(DesktopSession, ASecondStartHandsItsFileToTheFirstWhichPlaysIt) {
   struct stat st {};
   EXPECT_NE(::stat(dir.File("second.raw").c_str(), &st), 0) << "the second opened no sound device";
 
+  // From a terminal without a display: a added after b, then Next.
+  std::map<std::string, std::string> terminal = Env("third.raw");
+  for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) terminal[name] = "";
+  Program third(dir.Path(), "third", {"--enqueue", "--next", a}, terminal);
+  EXPECT_EQ(third.Wait(), 0) << third.Err();
+  EXPECT_TRUE(tm::WaitUntil([&] { return PlayingUrl().endsWith(QLatin1String("/a.wav")); }, std::chrono::seconds(30)));
+
   // Pause from the desktop: the card goes quiet; Quit: the program ends as Power ends it.
   ASSERT_TRUE(Call(kPlayer, QStringLiteral("Pause")));
   EXPECT_EQ(Get(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Paused"));
@@ -228,26 +235,21 @@ TEST_F(DesktopSession, AProgramOfItsOwnLeavesTheFirstsSettingsAlone) {
   ASSERT_TRUE(tm::WaitUntil([&] { return PlayingUrl().endsWith(QLatin1String("/a.wav")); }, std::chrono::seconds(60)))
       << first.Err();
   const std::string ini = dir.File("config/quimbo/quimbo.ini");
+  const std::string mine = "[Settings]\nRepeat=2\n";
   {
     std::ofstream out(ini);
-    out << "[Settings]\nRepeat=2\n";
+    out << mine;
   }
-  struct stat before {};
-  ASSERT_EQ(::stat(ini.c_str(), &before), 0);
   std::map<std::string, std::string> env = Env("alone.raw");
   env["QUIMBO_MAPPED_MARK"] = "quit";  // ends once its window shows, saving what it would save
   Program alone(dir.Path(), "alone", {"--new-instance", b}, env);
   EXPECT_EQ(alone.Wait(), 0) << alone.Err();
   EXPECT_NE(alone.Err().find("another Quimbo owns the settings"), std::string::npos) << alone.Err();
-  struct stat after {};
-  ASSERT_EQ(::stat(ini.c_str(), &after), 0);
-  EXPECT_EQ(after.st_ino, before.st_ino) << "the settings file was written again";
+  EXPECT_EQ(ReadText(ini), mine) << "the settings file was written again";
   EXPECT_TRUE(PlayingUrl().endsWith(QLatin1String("/a.wav"))) << "the first plays on, alone on the bus";
   ASSERT_TRUE(Call(QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("Quit")));
   EXPECT_EQ(first.Wait(), 0) << first.Err();
-  struct stat saved {};
-  ASSERT_EQ(::stat(ini.c_str(), &saved), 0);
-  EXPECT_NE(saved.st_ino, before.st_ino) << "the owner saves at its end";
+  EXPECT_NE(ReadText(ini).find("Volume="), std::string::npos) << "the owner saves at its end";
 }
 
 }  // namespace
