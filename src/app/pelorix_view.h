@@ -128,6 +128,7 @@ class CPelorixView : public QWidget, public ZoneOperations {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   // Files and folders dropped from a file manager join the playlist.
   void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   // Keys while the face has focus, the wheel over its zones, the right-click menu.
   void keyPressEvent(QKeyEvent* event) override;

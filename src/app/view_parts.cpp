@@ -68,16 +68,29 @@ void CPelorixView::OpenCommandLineFiles(const std::vector<std::string>& files, b
   auto measure = [this](const std::string& path) { return MeasureWithProbe(path); };
   if (AppendCommandLineFiles(files, measure, playlist, stderr) > 0 && play) transport.Play();
 }
+// A drop is always taken as a copy: a source told Move would delete the user's files after it.
+// A source that offers no copy is refused.
+namespace {
+bool TakeAsCopy(QDropEvent* event) {
+  if (!(event->possibleActions() & Qt::CopyAction)) return false;
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+  return true;
+}
+}  // namespace
+
 void CPelorixView::dragEnterEvent(QDragEnterEvent* event) {
-  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+  if (event->mimeData()->hasUrls()) TakeAsCopy(event);
+}
+void CPelorixView::dragMoveEvent(QDragMoveEvent* event) {
+  if (event->mimeData()->hasUrls()) TakeAsCopy(event);
 }
 void CPelorixView::dropEvent(QDropEvent* event) {
   std::vector<std::string> paths;
   for (const QUrl& url : event->mimeData()->urls()) {
     if (url.isLocalFile()) paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
   }
-  if (paths.empty()) return;
-  event->acceptProposedAction();
+  if (paths.empty() || !TakeAsCopy(event)) return;
   playlistPanel.commands.AddDropped(paths);
 }
 void CPelorixView::OnMciNotify(uint32_t code, uint32_t deviceId) { transport.OnCdNotify(code, deviceId); }

@@ -31,14 +31,7 @@ void CFaceButton::paintEvent(QPaintEvent*) {
   p.drawImage(QPoint(0, 0), atlas, source);
 }
 
-void CFaceButton::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) {
-    QAbstractButton::mouseDoubleClickEvent(event);
-    return;
-  }
-  event->accept();
-  if (target_) target_(CommandWord(uint32_t(row_.id), kNotifyDoubleClicked));
-}
+void CFaceButton::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
 
 }  // namespace quimbo
 

@@ -2,8 +2,7 @@
 // down with the pointer on it, it shows its pressed image from the sprite bands; otherwise the
 // unpressed image, which is its own rectangle of the face band. A click (press and release on the
 // button) sends its command word (id, notification 0) to the command target. The second press of
-// a quick double-click is no press: it sends the double-click notification word instead, which
-// no command case takes.
+// a quick pair is a press like the first, so each click of a quick series runs its command.
 #pragma once
 
 #include <QAbstractButton>
@@ -18,7 +17,6 @@
 namespace quimbo {
 
 constexpr uint32_t kNotifyClicked = 0;
-constexpr uint32_t kNotifyDoubleClicked = 5;
 
 constexpr uint32_t CommandWord(uint32_t id, uint32_t notification) { return (notification << 16) | (id & 0xFFFF); }
 
@@ -33,6 +31,7 @@ class CFaceButton : public QAbstractButton {
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  // Qt gives the second press of a quick pair as a double-click: it is taken as a press.
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   // The face's menu opens on a button too: the request goes on to the face, which the button's
   // own mouse handling would otherwise keep from it.
