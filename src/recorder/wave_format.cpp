@@ -78,7 +78,8 @@ RecordingChoices LoadRecordingChoices(const std::string& path) {
 
 bool SaveRecordingChoices(const RecordingChoices& c, const std::string& path) {
   using profile::WritePrivateProfileStringA;
-  return WritePrivateProfileStringA(kSection, "SampRate", std::to_string(c.rate), path) &&
+  // The first use may come before anything made the settings folder.
+  return profile::MakeProfileFolder(path) && WritePrivateProfileStringA(kSection, "SampRate", std::to_string(c.rate), path) &&
          WritePrivateProfileStringA(kSection, "SampSize", std::to_string(c.size), path) &&
          WritePrivateProfileStringA(kSection, "Channels", std::to_string(c.channels), path);
 }

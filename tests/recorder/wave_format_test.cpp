@@ -74,5 +74,16 @@ TEST(RecordingKeys, DefaultsForeignIdsAndTheWrite) {
   EXPECT_EQ(text.str(), "[Settings]\nRepeat=1\n[recording]\nSampRate=1009\nSampSize=1014\nChannels=1016\n");
 }
 
+// The first run has no settings folder yet: the first OK in the attributes dialog makes it.
+TEST(RecordingKeys, TheFirstSaveMakesTheSettingsFolder) {
+  QTemporaryDir dir;
+  const std::string path = dir.filePath("config/quimbo/quimbo.ini").toStdString();
+  ASSERT_TRUE(SaveRecordingChoices({kRate22050, kSize8, kMono}, path));
+  const RecordingChoices c = LoadRecordingChoices(path);
+  EXPECT_EQ(c.rate, kRate22050);
+  EXPECT_EQ(c.size, kSize8);
+  EXPECT_EQ(c.channels, kMono);
+}
+
 }  // namespace
 }  // namespace quimbo

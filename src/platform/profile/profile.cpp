@@ -81,6 +81,23 @@ std::optional<KeyLine> SplitKey(std::string_view text) {
   return KeyLine{Trim(text.substr(0, eq)), Trim(text.substr(eq + 1))};
 }
 
+}  // namespace
+
+bool MakeProfileFolder(const std::string& path) {
+  const size_t end = path.rfind('/');
+  if (end == std::string::npos || end == 0) return true;
+  const std::string folder = path.substr(0, end);
+  for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+    const std::string part = folder.substr(0, slash);
+    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (slash == std::string::npos) break;
+  }
+  struct stat st {};
+  return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+namespace {
+
 // Whole file; nothing when it cannot be read (a missing file reads as empty with exists false).
 std::optional<std::string> ReadAll(const std::string& path, bool* exists) {
   *exists = false;

@@ -33,6 +33,11 @@ std::string GetPrivateProfileStringA(std::string_view section, std::string_view 
 // end of the file, creating the file). The file is replaced by a rename, so readers see the old
 // or the new file whole. False when nothing was written: the folder or file cannot be written,
 // or a name or value would break the layout (a line break, or '=' or ']' in a name).
+// Makes the folders above the profile file that are missing (mkdir -p, private to the user as
+// configuration folders are), so a first save finds its folder. False when they cannot be made.
+// The writer below makes none itself: it fails for a missing folder.
+bool MakeProfileFolder(const std::string& path);
+
 bool WritePrivateProfileStringA(std::string_view section, std::string_view key, std::string_view value,
                                 const std::string& path);
 

@@ -215,5 +215,23 @@ TEST_F(Profile, ASymbolicLinkStaysALink) {
   }
 }
 
+// The first save makes the folders it needs (a first run has no settings folder yet), private
+// to the user.
+TEST_F(Profile, MakeProfileFolderMakesTheMissingFoldersPrivate) {
+  for (const char* under : {"/quimbo/quimbo.ini", "/config/quimbo/rec.ini"}) {
+    const std::string target = dir + under;
+    EXPECT_FALSE(WritePrivateProfileStringA("Recording", "Rate", "2", target)) << "the writer makes no folder";
+    ASSERT_TRUE(MakeProfileFolder(target)) << under;
+    ASSERT_TRUE(WritePrivateProfileStringA("Recording", "Rate", "2", target)) << under;
+    EXPECT_EQ(GetPrivateProfileIntA("Recording", "Rate", 0, target), 2) << under;
+    struct stat st {};
+    ASSERT_EQ(::stat(std::filesystem::path(target).parent_path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << under;
+  }
+  // A file where a folder would have to be is no folder: the save fails.
+  Put("x");
+  EXPECT_FALSE(MakeProfileFolder(path + "/sub/rec.ini"));
+}
+
 }  // namespace
 }  // namespace quimbo::profile
