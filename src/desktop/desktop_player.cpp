@@ -101,8 +101,9 @@ void DesktopPlayer::SetVolume(double volume) {
 TrackInfo DesktopPlayer::Current() const {
   const Playlist& list = c_.player.playlist;
   TrackInfo t;
-  if (list.Empty()) return t;
-  const PlayItem& item = list.ItemAt(list.currentIndex);
+  if (list.Empty() && !list.detached) return t;
+  // What is heard: the detached item while the list changed under it.
+  const PlayItem& item = list.CurrentItem();
   t.present = true;
   t.index = list.currentIndex;
   t.path = item.path;

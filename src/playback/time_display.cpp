@@ -41,7 +41,7 @@ void TimeDisplay::DrawTimeDisplay(const DrawingPass& pass) {
     }
   }
   const Playlist& list = c_.playlist;
-  if (list.Empty()) return;
+  if (list.Empty() && !list.detached) return;
   if (displayRefresh) {
     displayRefresh = false;
     Restore(pass, region::DisplayStrip);
@@ -52,7 +52,8 @@ void TimeDisplay::DrawTimeDisplay(const DrawingPass& pass) {
   Restore(pass, region::DisplayStrip);
   lastTitleIndex = list.currentIndex;
   // Names are bytes; they are shown the way the file system's names decode.
-  const QString title = QFile::decodeName(QByteArray::fromStdString(DisplayName(list.ItemAt(list.currentIndex).path)));
+  // The name of what is heard: the detached item while the list changed under it.
+  const QString title = QFile::decodeName(QByteArray::fromStdString(DisplayName(list.CurrentItem().path)));
   const QRect clip = ToQRect(region::DisplayStrip);
   pass.surface.TextOut(pass.fonts.titleFont, QColor(255, 255, 255), clip, clip.topLeft(), title);
 }

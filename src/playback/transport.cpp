@@ -50,6 +50,7 @@ void Transport::StartItem(StartVariant variant) {
   Playlist& list = c_.playlist;
   PlayerState& s = c_.state;
   if (variant != StartVariant::kPick) list.topIndex = list.currentIndex;
+  list.EndDetachment();
   const PlayItem item = list.ItemAt(list.currentIndex);
   s.cdMode = IsCdTrack(item.path);
   if (s.cdMode) {
@@ -89,6 +90,7 @@ void Transport::Play() {
   const PlayItem item = list.ItemAt(list.currentIndex);
   s.cdMode = IsCdTrack(item.path);
   if (s.cdMode) {
+    list.EndDetachment();
     c_.cdLine.ApplyVolumeToCdLine();
     c_.cdLine.ApplyMuteToCdLine();
     c_.mediaPlayer.Stop();
@@ -120,6 +122,7 @@ void Transport::Play() {
     c_.mediaPlayer.Play();
     return;
   }
+  list.EndDetachment();
   c_.mediaPlayer.SetFileName(item.path);
   SyncVideoWindow();
   list.restartFromFirst = false;
@@ -148,6 +151,7 @@ void Transport::Pause() {
 void Transport::Stop() {
   PlayerState& s = c_.state;
   c_.mediaPlayer.GetPlayState();
+  c_.playlist.EndDetachment();
   if (s.cdMode) {
     if (c_.cd.DeviceId() != 0) c_.cd.CloseCdDevice();
     s.cdPaused = false;
@@ -223,6 +227,7 @@ void Transport::StepForwardOrBack(bool forward) {
 
 void Transport::StopAtEndOfList() {
   c_.playlist.StopAtEnd();
+  c_.playlist.EndDetachment();
   c_.mediaPlayer.SetCurrentPosition(0);
   c_.state.cdMode = false;
   c_.state.cdPaused = false;
@@ -286,6 +291,13 @@ void Transport::OnEndOfStream() {
 
 void Transport::StopCdDevice() {
   if (c_.cd.DeviceId() != 0) c_.cd.CloseCdDevice();
+}
+
+bool TransportItemPlayer::HoldsSound() {
+  const PlayerState& s = c_.state;
+  if (s.cdMode) return c_.cd.DeviceId() != 0 && (s.cdPaused || c_.cd.QueryCdMode() == kMciModePlay);
+  const PlayState p = c_.mediaPlayer.GetPlayState();
+  return p == PlayState::kPlaying || p == PlayState::kPaused;
 }
 
 double TransportItemPlayer::MeasureDuration(const std::string& path) {

@@ -87,6 +87,7 @@ class TransportItemPlayer final : public ItemPlayer {
   double MeasureDuration(const std::string& path) override;
   void ShowSourcePicture() override { transport_.ShowSourcePicture(); }
   bool DisplayStripShown() const override { return c_.state.videoHidden; }
+  bool HoldsSound() override;
 
  private:
   PlayerContext c_;

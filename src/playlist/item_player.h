@@ -20,6 +20,8 @@ class ItemPlayer {
   // The picture window follows the current source: hidden for a CD track, shown for a file with
   // pictures.
   virtual void ShowSourcePicture() = 0;
+  // The player holds a sound: a file or a CD track that plays or is paused.
+  virtual bool HoldsSound() = 0;
   // The display strip (title and digits) shows: no picture covers it.
   virtual bool DisplayStripShown() const = 0;
 };

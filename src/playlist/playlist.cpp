@@ -41,7 +41,14 @@ void Playlist::ClearItems() { items_.clear(); }
 const PlayItem& Playlist::ItemAt(int index) const { return items_[static_cast<size_t>(index)]; }
 
 const PlayItem& Playlist::CurrentItem() const {
-  return items_.empty() ? detachedItem : ItemAt(currentIndex);
+  return (detached || items_.empty()) ? detachedItem : ItemAt(currentIndex);
+}
+
+void Playlist::DetachCurrent() {
+  if (detached || items_.empty()) return;
+  detachedItem = ItemAt(currentIndex);
+  detached = true;
+  restartFromFirst = true;
 }
 
 void Playlist::ResetIndices() {
@@ -63,7 +70,7 @@ bool Playlist::RemoveSelectedItem() {
 
 void Playlist::ClearList() {
   if (items_.empty()) return;
-  detachedItem = ItemAt(currentIndex);
+  if (!detached) detachedItem = ItemAt(currentIndex);
   ClearItems();
   ResetIndices();
   restartFromFirst = true;

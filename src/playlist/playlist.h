@@ -59,6 +59,10 @@ class Playlist {
   bool restartFromFirst = false;
   // The item at currentIndex as it was when the list was cleared under it (for the seek bar).
   PlayItem detachedItem;
+  // The player holds detachedItem, no longer the item at currentIndex: the list was cleared or
+  // replaced, or its current item removed, while that item played or paused. The face names
+  // detachedItem and marks no row until an item starts or the player stops.
+  bool detached = false;
 
   // Primitives; the indices are not touched.
   void AppendItem(const PlayItem& item);
@@ -70,9 +74,18 @@ class Playlist {
   const_iterator begin() const { return items_.begin(); }
   const_iterator end() const { return items_.end(); }
 
-  // The item the seek bar and the time display stand for: the current one, or detachedItem while
-  // the list is empty.
+  // The item the seek bar and the time display stand for: detachedItem while detached or while
+  // the list is empty, else the current one.
   const PlayItem& CurrentItem() const;
+  // The row the panel marks as playing: currentIndex, or -1 while detached.
+  int PlayingRow() const { return detached ? -1 : currentIndex; }
+  // The sound the player holds goes on while the list changes under it (Clear, Load, removing the
+  // current row): keeps the current item in detachedItem and sets detached, and restartFromFirst
+  // so that the next advance and Play start from the list. Nothing happens while already
+  // detached or while the list is empty.
+  void DetachCurrent();
+  // An item starts, or the player stops: the face follows the list again.
+  void EndDetachment() { detached = false; }
 
   // A fresh list (Open, Load): first item current, nothing picked, scrolled to the top.
   // restartFromFirst and detachedItem stay as they are.

@@ -40,9 +40,20 @@ void PlaylistCommands::AppendMeasured(const std::vector<std::string>& paths) {
 
 void PlaylistCommands::AddToPlaylist() { AppendMeasured(dialogs_.AddFiles()); }
 
-void PlaylistCommands::RemoveFromPlaylist() { playlist_.RemoveSelectedItem(); }
+// A sound that plays on while the list changes under it is the detached item (see playlist.h).
+void PlaylistCommands::DetachHeldSound() {
+  if (player_.HoldsSound()) playlist_.DetachCurrent();
+}
 
-void PlaylistCommands::ClearPlaylist() { playlist_.ClearList(); }
+void PlaylistCommands::RemoveFromPlaylist() {
+  if (playlist_.selectedIndex >= 0 && playlist_.selectedIndex == playlist_.currentIndex) DetachHeldSound();
+  playlist_.RemoveSelectedItem();
+}
+
+void PlaylistCommands::ClearPlaylist() {
+  DetachHeldSound();
+  playlist_.ClearList();
+}
 
 void PlaylistCommands::LoadPlaylistFile() {
   if (const std::optional<std::string> chosen = dialogs_.LoadPlaylistFile()) LoadPlaylistFrom(*chosen);
@@ -50,6 +61,7 @@ void PlaylistCommands::LoadPlaylistFile() {
 
 void PlaylistCommands::LoadPlaylistFrom(const std::string& path) {
   Playlist& list = playlist_;
+  DetachHeldSound();
   list.ClearItems();
   list.ResetIndices();
   std::string bytes;

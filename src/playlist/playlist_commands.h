@@ -57,6 +57,7 @@ class PlaylistCommands {
   double MeasureDuration(const std::string& path) { return player_.MeasureDuration(path); }
 
  private:
+  void DetachHeldSound();
   // Measures each path in order and appends those with a length, while the user lets it go on.
   void AppendMeasured(const std::vector<std::string>& paths);
 

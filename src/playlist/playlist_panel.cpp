@@ -61,7 +61,7 @@ void PlaylistPanel::DrawPlaylistPanel(const DrawingPass& pass) {
     const int k = list.topIndex + i;
     const PlayItem& item = list.ItemAt(k);
     const int y = kRowsTop + kRowHeight * i;
-    const QColor& colour = k == list.currentIndex ? kCurrentColour : kTextColour;
+    const QColor& colour = k == list.PlayingRow() ? kCurrentColour : kTextColour;
     const QColor* background = k == list.selectedIndex ? &kSelectedBackground : nullptr;
     const QString name = QFile::decodeName(QByteArray::fromStdString(DisplayName(item.path)));
     const QRect nameCell(14, y, 108 - 14, kRowHeight);

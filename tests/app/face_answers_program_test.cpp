@@ -4,6 +4,7 @@
 // Files play on the real engine into SDL's dummy device.
 #include <QApplication>
 #include <QDropEvent>
+#include <QImage>
 #include <QMimeData>
 #include <QTest>
 #include <QUrl>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,6 +63,37 @@ class FaceAnswers : public ::testing::Test {
       QApplication::processEvents();
     }
     QTest::lastMouseTimestamp = t + 10000;
+  }
+
+  void Press(uint32_t id) { QTest::mouseClick(view->FaceButton(id), Qt::LeftButton, {}, QPoint(3, 3)); }
+  void Drop(const std::string& path) {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+    QDragEnterEvent enter(QPoint(80, 125), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &enter);
+    QDropEvent drop(QPointF(80, 125), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &drop);
+  }
+  QImage Block(QRect r) const { return view->WindowSurface().Image().copy(r); }
+  // The strip after two timer passes (the first after a change of the list's length restores the
+  // panel's part of the face).
+  QImage TitleStrip() {
+    view->OnTimer();
+    view->OnTimer();
+    const FaceRectXYWH r = region::DisplayStrip;
+    return Block(QRect(r.x, r.y, r.w, r.h));
+  }
+  // Pixels of a row's text in the colour the panel gives the item being played.
+  int PlayingColourPixels(int row) const {
+    const QImage cells = Block(QRect(14, 165 + 12 * row, 122, 12));
+    int n = 0;
+    for (int y = 0; y < cells.height(); ++y) {
+      for (int x = 0; x < cells.width(); ++x) {
+        const QColor c = cells.pixelColor(x, y);
+        n += c.red() > 200 && c.green() < 60 && c.blue() < 60;
+      }
+    }
+    return n;
   }
 
   tm::TempDir dir;
@@ -125,6 +158,44 @@ TEST_F(FaceAnswers, ADropIsAlwaysACopy) {
   QApplication::sendEvent(view, &moveOnly);
   EXPECT_FALSE(moveOnly.isAccepted());
   EXPECT_EQ(view->PlaylistModel().ItemCount(), 1);
+}
+
+// Play a long file, press Clear, drop a list: the title and the playing mark stay with the sound
+// that goes on (playing, then paused) until Stop; then they belong to the list's first item.
+TEST_F(FaceAnswers, TheFaceNamesTheSoundThatIsHeardWhileTheListChangesUnderIt) {
+  Start(1, 60.0);
+  const std::string list = dir.File("short.pla");
+  {
+    std::ofstream out(list, std::ios::binary);
+    for (const char* name : {"s0.wav", "s1.wav"}) out << Tone(name, 2.0) << '\0';
+  }
+  const std::string longFile = view->PlaylistModel().ItemAt(0).path;
+  for (const bool paused : {false, true}) {
+    SCOPED_TRACE(paused ? "paused" : "playing");
+    if (paused) {
+      Press(ID_BTN_PL_CLEAR);
+      Drop(longFile);  // back as the only item
+      QTest::mouseDClick(view, Qt::LeftButton, {}, QPoint(50, 165 + 6));
+    }
+    ASSERT_TRUE(RunUntil([&] { return view->MediaPlayer()->GetCurrentPosition() > 0.3; }));
+    if (paused) {
+      Press(ID_BTN_PAUSE);
+      ASSERT_TRUE(RunUntil([&] { return view->MediaPlayer()->GetPlayState() == PlayState::kPaused; }));
+    }
+    const QImage heard = TitleStrip();
+    ASSERT_GT(PlayingColourPixels(0), 10);
+    Press(ID_BTN_PL_CLEAR);
+    Drop(list);
+    ASSERT_EQ(view->PlaylistModel().ItemCount(), 2);
+    const QImage afterDrop = TitleStrip();
+    EXPECT_EQ(afterDrop, heard) << "the title belongs to the sound that goes on";
+    EXPECT_EQ(PlayingColourPixels(0), 0) << "no row of the list is playing";
+    EXPECT_EQ(PlayingColourPixels(1), 0);
+    EXPECT_EQ(view->MediaPlayer()->GetPlayState(), paused ? PlayState::kPaused : PlayState::kPlaying);
+    Press(ID_BTN_STOP);
+    EXPECT_NE(TitleStrip(), heard);
+    EXPECT_GT(PlayingColourPixels(0), 10);
+  }
 }
 
 }  // namespace

@@ -301,5 +301,96 @@ TEST_F(LoadSave, DroppedFilesFoldersAndPlaylists) {
   EXPECT_EQ(rig.Paths(), (std::vector<std::string>{album + "/b.mp3"}));
 }
 
+// The face names what is heard: a sound that plays or pauses on while the list changes under it
+// is the detached item (no row marked) until an item starts or the player stops; with nothing
+// held the face follows the list at once.
+TEST_F(LoadSave, WhatTheFaceNamesIsTheSoundTheListChangedUnder) {
+  enum class Held { kPlaying, kPaused, kStopped };
+  enum class Edit { kClearThenAdd, kRemoveCurrent, kRemoveOther, kLoad, kDropList, kOpen };
+  struct Case {
+    const char* name;
+    Edit edit;
+    Held held;
+    const char* shown;  // CurrentItem's path after the edit
+    int playingRow;
+    const char* afterStop;  // and after Stop (nullptr: as `shown`)
+  };
+  const Case cases[] = {
+      {"clear, playing", Edit::kClearThenAdd, Held::kPlaying, "b.mp3", -1, "/m/n.mp3"},
+      {"clear, paused", Edit::kClearThenAdd, Held::kPaused, "b.mp3", -1, "/m/n.mp3"},
+      {"clear, stopped", Edit::kClearThenAdd, Held::kStopped, "/m/n.mp3", 0, nullptr},
+      {"remove current, playing", Edit::kRemoveCurrent, Held::kPlaying, "b.mp3", -1, "a.mp3"},
+      {"remove current, paused", Edit::kRemoveCurrent, Held::kPaused, "b.mp3", -1, "a.mp3"},
+      {"remove current, stopped", Edit::kRemoveCurrent, Held::kStopped, "a.mp3", 0, nullptr},
+      {"remove another, playing", Edit::kRemoveOther, Held::kPlaying, "b.mp3", 1, nullptr},
+      {"load, playing", Edit::kLoad, Held::kPlaying, "b.mp3", -1, "/m/x.mp3"},
+      {"load, paused", Edit::kLoad, Held::kPaused, "b.mp3", -1, "/m/x.mp3"},
+      {"load, stopped", Edit::kLoad, Held::kStopped, "/m/x.mp3", 0, nullptr},
+      {"dropped list, playing", Edit::kDropList, Held::kPlaying, "b.mp3", -1, "/m/x.mp3"},
+      {"dropped list, paused", Edit::kDropList, Held::kPaused, "b.mp3", -1, "/m/x.mp3"},
+      {"open, playing", Edit::kOpen, Held::kPlaying, "/m/n.mp3", 0, nullptr},
+  };
+  const std::string list = File("list.pla", "/m/x.mp3\0/m/y.mp3\0"s);
+  for (const Case& c : cases) {
+    CommandRig rig;
+    rig.Add({"a.mp3", "b.mp3", "c.mp3"});
+    rig.Files({{"/m/n.mp3", 3}, {"/m/x.mp3", 4}, {"/m/y.mp3", 5}});
+    rig.playlist.PickAndMakeCurrent(1);
+    rig.transport.StartItem(Transport::StartVariant::kPick);
+    if (c.held == Held::kPaused) rig.transport.Pause();
+    if (c.held == Held::kStopped) rig.transport.Stop();
+    switch (c.edit) {
+      case Edit::kClearThenAdd:
+        rig.commands.ClearPlaylist();
+        rig.commands.AddDropped({"/m/n.mp3"});
+        break;
+      case Edit::kRemoveCurrent: rig.commands.RemoveFromPlaylist(); break;
+      case Edit::kRemoveOther:
+        rig.playlist.SelectRow(2);
+        rig.commands.RemoveFromPlaylist();
+        break;
+      case Edit::kLoad:
+        rig.dialogs.load = {list};
+        rig.commands.LoadPlaylistFile();
+        break;
+      case Edit::kDropList: rig.commands.AddDropped({list}); break;
+      case Edit::kOpen:
+        rig.dialogs.open = {"/m/n.mp3"};
+        rig.commands.OpenMediaFile();
+        break;
+    }
+    EXPECT_EQ(rig.playlist.CurrentItem().path, c.shown) << c.name;
+    EXPECT_EQ(rig.playlist.PlayingRow(), c.playingRow) << c.name;
+    if (c.playingRow < 0) {
+      // Play while it plays keeps it; the end of it goes to the list's first item.
+      EXPECT_TRUE(rig.playlist.restartFromFirst) << c.name;
+    }
+    rig.transport.Stop();
+    EXPECT_EQ(rig.playlist.CurrentItem().path, c.afterStop ? c.afterStop : c.shown) << c.name;
+    EXPECT_EQ(rig.playlist.PlayingRow(), rig.playlist.currentIndex) << c.name;
+  }
+}
+
+// An item that starts ends the detachment: the face names it and marks its row.
+TEST(PlaylistCommands, AStartedItemEndsTheDetachment) {
+  CommandRig rig;
+  rig.Add({"a.mp3", "b.mp3"});
+  rig.transport.StartItem(Transport::StartVariant::kPick);
+  rig.commands.ClearPlaylist();
+  rig.Add({"p.mp3", "q.mp3"});
+  ASSERT_EQ(rig.playlist.CurrentItem().path, "a.mp3");
+  rig.transport.Play();  // it plays on
+  EXPECT_EQ(rig.playlist.CurrentItem().path, "a.mp3");
+  rig.transport.Next();
+  EXPECT_EQ(rig.playlist.CurrentItem().path, "q.mp3");
+  EXPECT_EQ(rig.playlist.PlayingRow(), 1);
+  // The end of a detached sound goes to the list's first item.
+  rig.commands.ClearPlaylist();
+  rig.Add({"r.mp3"});
+  rig.transport.OnEndOfStream();
+  EXPECT_EQ(rig.media.loaded, "r.mp3");
+  EXPECT_EQ(rig.playlist.PlayingRow(), 0);
+}
+
 }  // namespace
 }  // namespace quimbo
