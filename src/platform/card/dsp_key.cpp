@@ -4,6 +4,7 @@
 #include <SoundTouch.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace quimbo::card {
@@ -16,38 +17,49 @@ constexpr int kCalibrateStep = 16;  // the finest piece the delay is measured wi
 KeyStage::KeyStage() = default;
 KeyStage::~KeyStage() = default;
 
+template <typename Take>
+void KeyStage::Feed(Shifter& s, const float* in, int frames, Take take) noexcept {
+  s.stretch->putSamples(in, static_cast<unsigned>(frames));
+  while (unsigned n = s.stretch->receiveSamples(stretched_.data(), kStagingFrames)) {
+    const int got = s.resample.Process(stretched_.data(), static_cast<int>(n), staging_.data(), 2 * kStagingFrames);
+    if (got > 0) take(static_cast<unsigned>(got));
+  }
+}
+
 void KeyStage::Configure(int rate, int channels) {
   rate_ = rate;
   channels_ = channels;
-  staging_.assign(static_cast<size_t>(kStagingFrames) * channels, 0.0f);
+  // A shift down puts out up to 1.26 frames for each one in.
+  staging_.assign(static_cast<size_t>(2 * kStagingFrames) * channels, 0.0f);
+  stretched_.assign(static_cast<size_t>(kStagingFrames) * channels, 0.0f);
   scratchA_.assign(static_cast<size_t>(kPiece) * channels, 0.0f);
   scratchB_.assign(static_cast<size_t>(kPiece) * channels, 0.0f);
   std::vector<float> silence(static_cast<size_t>(kPiece) * channels, 0.0f);
-  // Each step's delay: the most that its SoundTouch holds back, fed in fine pieces; the stage
-  // runs every step with the largest, plus one fine piece for the feeding in between.
+  // Each step's delay: the most that its pair holds back, fed in fine pieces; the stage runs
+  // every step with the largest, plus one fine piece for the feeding in between.
   int worst = 0;
   for (int step = kMinStep; step <= kMaxStep; ++step) {
     Shifter& s = shifters_[step - kMinStep];
     if (step == 0) continue;
-    s.touch = std::make_unique<soundtouch::SoundTouch>();
-    s.touch->setSampleRate(static_cast<unsigned>(rate));
-    s.touch->setChannels(static_cast<unsigned>(channels));
-    s.touch->setPitchSemiTones(step);
-    s.touch->setSetting(SETTING_USE_QUICKSEEK, 1);
-    s.touch->clear();
+    const double ratio = std::pow(2.0, step / 12.0);
+    s.stretch = std::make_unique<soundtouch::SoundTouch>();
+    s.stretch->setSampleRate(static_cast<unsigned>(rate));
+    s.stretch->setChannels(static_cast<unsigned>(channels));
+    s.stretch->setTempo(1.0 / ratio);
+    s.stretch->setSetting(SETTING_USE_QUICKSEEK, 0);
+    s.stretch->setSetting(SETTING_SEQUENCE_MS, kSequenceMs);
+    s.stretch->setSetting(SETTING_SEEKWINDOW_MS, kSeekWindowMs);
+    s.stretch->setSetting(SETTING_OVERLAP_MS, kOverlapMs);
+    s.resample.Configure(ratio, channels, kStagingFrames);
+    s.stretch->clear();
     int64_t fed = 0, produced = 0;
     for (int64_t i = 0; i < rate / 2; i += kCalibrateStep) {
-      s.touch->putSamples(silence.data(), kCalibrateStep);
+      Feed(s, silence.data(), kCalibrateStep, [&](unsigned n) { produced += n; });
       fed += kCalibrateStep;
-      while (unsigned n = s.touch->receiveSamples(staging_.data(), kStagingFrames)) produced += n;
       worst = static_cast<int>(std::max<int64_t>(worst, fed - produced));
     }
     // Once more in whole pieces, so every internal buffer has grown to what Process will need.
-    for (int i = 0; i < rate / kPiece; ++i) {
-      s.touch->putSamples(silence.data(), kPiece);
-      while (s.touch->receiveSamples(staging_.data(), kStagingFrames) != 0) {
-      }
-    }
+    for (int i = 0; i < rate / kPiece; ++i) Feed(s, silence.data(), kPiece, [](unsigned) {});
   }
   delay_ = worst + kCalibrateStep;
   ringFrames_ = 2 * delay_ + 4 * kStagingFrames;
@@ -59,13 +71,14 @@ void KeyStage::Configure(int rate, int channels) {
 }
 
 void KeyStage::Restart(Shifter& s) {
-  s.touch->clear();
+  s.stretch->clear();
+  s.resample.Reset();
   s.written = s.read = s.fed = 0;
 }
 
 void KeyStage::Flush() {
   for (int step = kMinStep; step <= kMaxStep; ++step) {
-    if (step != 0 && shifters_[step - kMinStep].touch) Restart(shifters_[step - kMinStep]);
+    if (step != 0 && shifters_[step - kMinStep].stretch) Restart(shifters_[step - kMinStep]);
   }
   current_ = next_ = std::clamp(Semitones(), kMinStep, kMaxStep);
   fade_.Jump(0.0f);
@@ -74,16 +87,15 @@ void KeyStage::Flush() {
 
 void KeyStage::Run(Shifter& s, const float* in, float* out, int frames) noexcept {
   const int ch = channels_;
-  s.touch->putSamples(in, static_cast<unsigned>(frames));
-  s.fed += frames;
-  while (unsigned got = s.touch->receiveSamples(staging_.data(), kStagingFrames)) {
+  Feed(s, in, frames, [&](unsigned got) {
     for (unsigned i = 0; i < got; ++i) {
       const size_t at = static_cast<size_t>(s.written % ringFrames_) * ch;
       std::memcpy(&s.ring[at], &staging_[static_cast<size_t>(i) * ch], sizeof(float) * ch);
       ++s.written;
     }
     if (s.written - s.read > ringFrames_) s.read = s.written - ringFrames_;  // never expected
-  }
+  });
+  s.fed += frames;
   // The output for this piece is the shifted sound of `delay_` frames ago; before the start of
   // the sound there is none.
   const int64_t dueEnd = s.fed - delay_;

@@ -1,8 +1,15 @@
 // Key shift: the pitch moves by -4 to +4 semitones while the tempo stays, through SoundTouch.
 // At 0 the stage is out of the path (the block is left untouched, no latency).
 //
-// SoundTouch allocates when its pitch changes, so the stage makes one SoundTouch per step at
-// Configure, each with its pitch fixed, and switches between them: the new one is fed from the
+// Each step stretches the sound in time by the pitch ratio with SoundTouch (WSOLA, at the
+// sound's own rate, with longer overlaps than its defaults: steadier partials, measured in
+// bench/run effects), then resamples it back to its length (StreamResampler), which moves the
+// pitch; sox's pitch effect is built the same way. Stretching first leaves a tone whose period is
+// a whole number of frames as clean as the resampler; SoundTouch's own pitch setting resamples
+// first for a shift down, and its resampler alone holds the sound back some 90 ms.
+//
+// SoundTouch allocates when its pitch changes, so the stage makes one pair per step at
+// Configure, each with its ratio fixed, and switches between them: the new one is fed from the
 // moment of the change, and once it has its first output the stage crossfades to it. Every
 // instance runs with the same fixed delay (LatencyFrames), measured at Configure, so the output
 // keeps its place in time across a change; the card subtracts that delay from the position heard.
@@ -20,6 +27,7 @@
 
 #include "platform/card/dsp_chain.h"
 #include "platform/card/dsp_parts.h"
+#include "platform/card/dsp_resample.h"
 
 namespace soundtouch {
 class SoundTouch;
@@ -49,16 +57,23 @@ class KeyStage final : public DspStage {
  private:
   static constexpr int kSteps = kMaxStep - kMinStep + 1;
   static constexpr int kPiece = 256;  // frames fed to SoundTouch at a time
+  // The stretch's WSOLA settings (ms): sequence, seek window, overlap.
+  static constexpr int kSequenceMs = 60, kSeekWindowMs = 15, kOverlapMs = 28;
 
-  // One pitch step: its SoundTouch and the ring its output waits in until it is due.
+  // One pitch step: its stretch and resampler, and the ring its output waits in until it is due.
   struct Shifter {
-    std::unique_ptr<soundtouch::SoundTouch> touch;
+    std::unique_ptr<soundtouch::SoundTouch> stretch;
+    StreamResampler resample;
     std::vector<float> ring;  // interleaved, capacity ringFrames
     int64_t written = 0, read = 0;
     int64_t fed = 0;  // frames fed since the last Restart
   };
 
   void Restart(Shifter& s);
+  // Feeds `frames` frames through the pair, handing each batch that comes out (in staging_) to
+  // `take`.
+  template <typename Take>
+  void Feed(Shifter& s, const float* in, int frames, Take take) noexcept;
   // Feeds `frames` frames of `in` and puts the shifted sound due for them into `out` (silence
   // while it is not yet due).
   void Run(Shifter& s, const float* in, float* out, int frames) noexcept;
@@ -78,7 +93,7 @@ class KeyStage final : public DspStage {
   int current_ = 0;  // the step heard
   int next_ = 0;     // the step being faded in; == current_ when none
   Glide fade_;       // 0 current .. 1 next
-  std::vector<float> scratchA_, scratchB_, staging_;
+  std::vector<float> scratchA_, scratchB_, staging_, stretched_;
 };
 
 }  // namespace quimbo::card

@@ -1,0 +1,202 @@
+// quimbo_bench_key: how clean the card's key shift is, against sox's pitch effect on the same
+// input (and, where the library is there, Rubber Band in its real-time mode).
+//
+//   quimbo_bench_key write DIR           writes DIR/tone.f32 and DIR/chord.f32 (48 kHz stereo)
+//   quimbo_bench_key measure DIR         the card's stage (and Rubber Band) at -4 and +4, and
+//                                        DIR/sox_tone_-4.f32 ... when sox has made them
+//
+// The figure: the energy more than 15 Hz away from the shifted partials against all of it, in a
+// 1 s Hann window taken 2 s in (well past any start-up), in dB; the pitch error of each partial
+// in cents (its peak, interpolated); and the CPU of the shift per second of sound.
+#include <time.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "platform/card/dsp_key.h"
+#ifdef QUIMBO_BENCH_RUBBERBAND
+#include <rubberband/RubberBandStretcher.h>
+#endif
+
+namespace {
+
+constexpr int kRate = 48000;
+constexpr double kSeconds = 4.0;
+using Sound = std::vector<float>;  // interleaved stereo
+
+double ThreadCpu() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+std::vector<double> Partials(bool chord) {
+  return chord ? std::vector<double>{440.0, 554.365, 659.255} : std::vector<double>{1000.0};
+}
+
+Sound Make(bool chord) {
+  const size_t n = size_t(kSeconds * kRate);
+  Sound x(2 * n);
+  const std::vector<double> parts = Partials(chord);
+  for (size_t i = 0; i < n; ++i) {
+    double v = 0;
+    for (double f : parts) v += (chord ? 0.25 : 0.5) * std::sin(2 * std::numbers::pi * f * double(i) / kRate);
+    x[2 * i] = x[2 * i + 1] = float(v);
+  }
+  return x;
+}
+
+void Fft(std::vector<std::complex<double>>& a) {
+  const size_t n = a.size();
+  for (size_t i = 1, j = 0; i < n; ++i) {
+    size_t bit = n >> 1;
+    for (; j & bit; bit >>= 1) j ^= bit;
+    j ^= bit;
+    if (i < j) std::swap(a[i], a[j]);
+  }
+  for (size_t len = 2; len <= n; len <<= 1) {
+    const double ang = -2 * std::numbers::pi / double(len);
+    const std::complex<double> w(std::cos(ang), std::sin(ang));
+    for (size_t i = 0; i < n; i += len) {
+      std::complex<double> u(1);
+      for (size_t j = 0; j < len / 2; ++j) {
+        const auto p = a[i + j], q = a[i + j + len / 2] * u;
+        a[i + j] = p + q;
+        a[i + j + len / 2] = p - q;
+        u *= w;
+      }
+    }
+  }
+}
+
+struct Figure {
+  double dirtDb = 0, worstCents = 0;
+};
+
+// The left side of `y` from frame `from`, one second, against the partials `want`.
+Figure Measure(const Sound& y, size_t from, const std::vector<double>& want) {
+  const size_t n = 1 << 18;
+  std::vector<std::complex<double>> a(n);
+  if (y.size() < 2 * (from + kRate)) return {};
+  for (size_t i = 0; i < size_t(kRate); ++i) {
+    a[i] = y[2 * (from + i)] * (0.5 - 0.5 * std::cos(2 * std::numbers::pi * double(i) / (kRate - 1)));
+  }
+  Fft(a);
+  const double bin = double(kRate) / double(n);
+  double total = 0, off = 0;
+  for (size_t k = 1; k < n / 2; ++k) {
+    const double p = std::norm(a[k]), f = double(k) * bin;
+    total += p;
+    if (std::none_of(want.begin(), want.end(), [&](double q) { return std::fabs(f - q) <= 15; })) off += p;
+  }
+  Figure fig;
+  fig.dirtDb = 10 * std::log10(off / total);
+  for (double q : want) {
+    size_t best = size_t((q - 15) / bin);
+    for (size_t k = best; k <= size_t((q + 15) / bin); ++k) best = std::norm(a[k]) > std::norm(a[best]) ? k : best;
+    const double l = std::log(std::norm(a[best - 1])), c = std::log(std::norm(a[best])), r = std::log(std::norm(a[best + 1]));
+    const double hz = (double(best) + 0.5 * (l - r) / (l - 2 * c + r)) * bin;
+    fig.worstCents = std::max(fig.worstCents, std::fabs(1200 * std::log2(hz / q)));
+  }
+  return fig;
+}
+
+Sound Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return {};
+  const std::streamsize bytes = in.tellg();
+  Sound s(size_t(bytes) / sizeof(float));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(s.data()), std::streamsize(s.size() * sizeof(float)));
+  return s;
+}
+
+void Print(const char* who, const std::string& what, int steps, const Figure& f, const char* more) {
+  std::printf("%-6s %+d %-22s dirt_db=%.1f worst_cents=%.2f %s\n", what.c_str(), steps, who, f.dirtDb, f.worstCents, more);
+}
+
+// The card's stage, as the card runs it: 512-frame blocks in place.
+void Card(const Sound& in, const std::string& what, int steps, const std::vector<double>& want) {
+  quimbo::card::KeyStage stage;
+  stage.Configure(kRate, 2);
+  stage.SetSemitones(steps);
+  stage.Flush();
+  Sound y = in;
+  const double start = ThreadCpu();
+  for (size_t f = 0; f < y.size() / 2; f += 512) stage.Process(y.data() + 2 * f, int(std::min<size_t>(512, y.size() / 2 - f)));
+  const double cpu = ThreadCpu() - start;
+  char more[128];
+  std::snprintf(more, sizeof more, "delay_ms=%.1f length=kept core_percent=%.2f", 1000.0 * double(stage.LatencyFrames()) / kRate,
+                100 * cpu / kSeconds);
+  Print("quimbo", what, steps, Measure(y, size_t(2 * kRate) + size_t(stage.LatencyFrames()), want), more);
+}
+
+#ifdef QUIMBO_BENCH_RUBBERBAND
+void Rubber(const Sound& in, const std::string& what, int steps, const std::vector<double>& want, bool finer) {
+  using RB = RubberBand::RubberBandStretcher;
+  RB s(kRate, 2, RB::OptionProcessRealTime | (finer ? RB::OptionEngineFiner : RB::OptionEngineFaster), 1.0,
+       std::pow(2.0, steps / 12.0));
+  s.setMaxProcessSize(512);
+  const size_t latency = s.getLatency();
+  Sound y;
+  std::vector<float> l(512), r(512), ol(8192), orr(8192);
+  const double start = ThreadCpu();
+  for (size_t f = 0; f < in.size() / 2; f += 512) {
+    const size_t m = std::min<size_t>(512, in.size() / 2 - f);
+    for (size_t j = 0; j < m; ++j) l[j] = in[2 * (f + j)], r[j] = in[2 * (f + j) + 1];
+    const float* ins[2] = {l.data(), r.data()};
+    s.process(ins, m, false);
+    for (int a = s.available(); a > 0; a = s.available()) {
+      float* outs[2] = {ol.data(), orr.data()};
+      const size_t got = s.retrieve(outs, std::min<size_t>(size_t(a), ol.size()));
+      for (size_t j = 0; j < got; ++j) y.push_back(ol[j]), y.push_back(orr[j]);
+    }
+  }
+  const double cpu = ThreadCpu() - start;
+  char more[128];
+  std::snprintf(more, sizeof more, "delay_ms=%.1f core_percent=%.2f", 1000.0 * double(latency) / kRate, 100 * cpu / kSeconds);
+  Print(finer ? "rubberband_rt_finer" : "rubberband_rt_faster", what, steps, Measure(y, size_t(2 * kRate), want), more);
+}
+#endif
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string mode = argc == 3 ? argv[1] : "", dir = argc == 3 ? argv[2] : "";
+  if (mode != "write" && mode != "measure") {
+    std::fprintf(stderr, "usage: quimbo_bench_key write|measure DIR\n");
+    return 2;
+  }
+  for (const bool chord : {false, true}) {
+    const std::string what = chord ? "chord" : "tone";
+    const Sound in = Make(chord);
+    if (mode == "write") {
+      std::ofstream(dir + "/" + what + ".f32", std::ios::binary)
+          .write(reinterpret_cast<const char*>(in.data()), std::streamsize(in.size() * sizeof(float)));
+      continue;
+    }
+    for (const int steps : {-4, 4}) {
+      std::vector<double> want = Partials(chord);
+      for (double& f : want) f *= std::pow(2.0, steps / 12.0);
+      Card(in, what, steps, want);
+#ifdef QUIMBO_BENCH_RUBBERBAND
+      Rubber(in, what, steps, want, false);
+      Rubber(in, what, steps, want, true);
+#endif
+      const Sound sox = Read(dir + "/sox_" + what + "_" + std::to_string(steps) + ".f32");
+      if (!sox.empty()) {
+        char more[64];
+        std::snprintf(more, sizeof more, "length_s=%.3f of %.3f", double(sox.size() / 2) / kRate, kSeconds);
+        Print("sox_pitch", what, steps, Measure(sox, size_t(2 * kRate), want), more);
+      }
+    }
+  }
+  return 0;
+}
