@@ -5,9 +5,10 @@
 //
 // FILE holds raw 32-bit float stereo frames at RATE Hz. The stages are configured as the card
 // configures them, then run over the whole file in 512-frame blocks (the card's block with a
-// device): all three on (voice suppression, key +4 semitones, the hall), then each alone. Prints
+// device): all three on (voice suppression, key +4 semitones, the hall), then each alone; the
+// limiter that ends the card's chain runs in every case, as on the card, and alone last. Prints
 // one line per case, "stages=NAME cpu_s=C per_audio_second_ms=M core_percent=P", the case with
-// all three first; CASE (all, voice, key or environment) runs that one alone.
+// all three first; CASE (all, voice, key, environment or limiter) runs that one alone.
 #include <time.h>
 
 #include <algorithm>
@@ -63,7 +64,7 @@ int main(int argc, char** argv) {
   const int rate = argc == 3 || argc == 4 ? std::atoi(argv[1]) : 0;
   const std::string only = argc == 4 ? argv[3] : "";
   if (rate < 8000 || rate > 192000) {
-    std::fprintf(stderr, "usage: quimbo_bench_effects RATE FILE.f32 [all|voice|key|environment]\n");
+    std::fprintf(stderr, "usage: quimbo_bench_effects RATE FILE.f32 [all|voice|key|environment|limiter]\n");
     return 2;
   }
   std::ifstream in(argv[2], std::ios::binary | std::ios::ate);
@@ -76,7 +77,7 @@ int main(int argc, char** argv) {
   }
   const double seconds = static_cast<double>(sound.size() / kChannels) / rate;
   const Case cases[] = {{"all", true, true, true}, {"voice", true, false, false}, {"key", false, true, false},
-                        {"environment", false, false, true}};
+                        {"environment", false, false, true}, {"limiter", false, false, false}};
   float sink = 0;
   for (const Case& c : cases) {
     if (!only.empty() && only != c.name) continue;

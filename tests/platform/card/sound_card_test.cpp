@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <numbers>
 #include <thread>
+#include <vector>
 
 #include "../../fixtures/null_card.h"
 #include "platform/card/null_backend.h"
@@ -274,6 +277,55 @@ TEST(SoundCard, EachLineHasItsOwnGainAndMuteAndChangesWithoutAStep) {
     step = std::max(step, std::fabs(out[2 * (i + 1)] - out[2 * i]));
   }
   EXPECT_LT(step, 1.1f / c.blockFrames);
+  rig.card->ReleaseVoice(media);
+  rig.card->ReleaseVoice(cd);
+}
+
+
+// After the mix of wave out and CD and after the effects, nothing leaves the card above full
+// scale: two full-scale lines with voice suppression and the stadium on.
+TEST(SoundCard, NoSampleLeavesAboveFullScaleWhateverTheLinesAndEffectsAddUpTo) {
+  CardControls controls;
+  controls.voicePathOpen = true;
+  controls.voiceSuppression = true;
+  controls.environmentBypass = false;
+  controls.room = 3;
+  CardOptions o;
+  o.controls = &controls;
+  Rig rig(NullBackend::Config{}, o);
+  WaveOutVoice* media = rig.card->AcquireVoice(Line::kWaveOut);
+  WaveOutVoice* cd = rig.card->AcquireVoice(Line::kCd);
+  ASSERT_TRUE(media && cd);
+  int64_t next = 0;
+  const auto tone = [&](WaveOutVoice* v, int64_t& at) {
+    std::vector<float> block(2 * 512);
+    while (v->Free() >= 512) {
+      for (int i = 0; i < 512; ++i, ++at) {
+        const double t = 2 * std::numbers::pi * double(at) / 48000;
+        block[2 * i] = static_cast<float>(0.999 * std::sin(440 * t));
+        block[2 * i + 1] = static_cast<float>(0.999 * std::sin(587.33 * t));
+      }
+      v->Write(block.data(), 512);
+    }
+  };
+  int64_t cdAt = 0;
+  for (WaveOutVoice* v : {media, cd}) v->Begin(NewSegmentEpoch(), 0);
+  tone(media, next);
+  tone(cd, cdAt);
+  rig.card->SetVoiceRunning(media, true);
+  rig.card->SetVoiceRunning(cd, true);
+  const auto end = std::chrono::steady_clock::now() + 5s;
+  while (media->HeardFrames() < 48000 && std::chrono::steady_clock::now() < end) {
+    tone(media, next);
+    tone(cd, cdAt);
+    std::this_thread::sleep_for(2ms);
+  }
+  ASSERT_GE(media->HeardFrames(), 48000);
+  const std::vector<float> out = rig.backend->Captured();
+  float peak = 0;
+  for (float x : out) peak = std::max(peak, std::fabs(x));
+  EXPECT_LE(peak, 1.0f);
+  EXPECT_GT(peak, 0.9f) << "limited, not silenced";
   rig.card->ReleaseVoice(media);
   rig.card->ReleaseVoice(cd);
 }
