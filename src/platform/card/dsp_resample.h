@@ -88,12 +88,17 @@ class StreamResampler {
       const float* h1 = h0 + kTaps;
       for (int c = 0; c < ch; ++c) {
         const float* x = &buf_[static_cast<size_t>(i) * ch + c];
-        float a = 0, b = 0;
-        for (int j = 0; j < kTaps; ++j) {
-          a += h0[j] * x[static_cast<size_t>(j) * ch];
-          b += h1[j] * x[static_cast<size_t>(j) * ch];
+        // Four partial sums each: independent additions the processor can overlap.
+        float a[4] = {}, b[4] = {};
+        for (int j = 0; j < kTaps; j += 4) {
+          for (int k = 0; k < 4; ++k) {
+            const float v = x[static_cast<size_t>(j + k) * ch];
+            a[k] += h0[j + k] * v;
+            b[k] += h1[j + k] * v;
+          }
         }
-        out[static_cast<size_t>(n) * ch + c] = a + f * (b - a);
+        const float sa = (a[0] + a[1]) + (a[2] + a[3]), sb = (b[0] + b[1]) + (b[2] + b[3]);
+        out[static_cast<size_t>(n) * ch + c] = sa + f * (sb - sa);
       }
       ++n;
       at_ += ratio_;
