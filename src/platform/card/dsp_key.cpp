@@ -18,10 +18,11 @@ KeyStage::KeyStage() = default;
 KeyStage::~KeyStage() = default;
 
 template <typename Take>
-void KeyStage::Feed(Shifter& s, const float* in, int frames, Take take) noexcept {
+void KeyStage::Feed(Shifter& s, const float* in, int frames, Take take, bool counting) noexcept {
   s.stretch->putSamples(in, static_cast<unsigned>(frames));
   while (unsigned n = s.stretch->receiveSamples(stretched_.data(), kStagingFrames)) {
-    const int got = s.resample.Process(stretched_.data(), static_cast<int>(n), staging_.data(), 2 * kStagingFrames);
+    const int got = s.resample.Process(stretched_.data(), static_cast<int>(n), counting ? nullptr : staging_.data(),
+                                       2 * kStagingFrames);
     if (got > 0) take(static_cast<unsigned>(got));
   }
 }
@@ -54,12 +55,12 @@ void KeyStage::Configure(int rate, int channels) {
     s.stretch->clear();
     int64_t fed = 0, produced = 0;
     for (int64_t i = 0; i < rate / 2; i += kCalibrateStep) {
-      Feed(s, silence.data(), kCalibrateStep, [&](unsigned n) { produced += n; });
+      Feed(s, silence.data(), kCalibrateStep, [&](unsigned n) { produced += n; }, true);
       fed += kCalibrateStep;
       worst = static_cast<int>(std::max<int64_t>(worst, fed - produced));
     }
     // Once more in whole pieces, so every internal buffer has grown to what Process will need.
-    for (int i = 0; i < rate / kPiece; ++i) Feed(s, silence.data(), kPiece, [](unsigned) {});
+    for (int i = 0; i < rate / kPiece; ++i) Feed(s, silence.data(), kPiece, [](unsigned) {}, true);
   }
   delay_ = worst + kCalibrateStep;
   ringFrames_ = 2 * delay_ + 4 * kStagingFrames;

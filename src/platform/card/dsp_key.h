@@ -71,9 +71,9 @@ class KeyStage final : public DspStage {
 
   void Restart(Shifter& s);
   // Feeds `frames` frames through the pair, handing each batch that comes out (in staging_) to
-  // `take`.
+  // `take`; `counting`: only how many come out matters (Configure measuring the delay).
   template <typename Take>
-  void Feed(Shifter& s, const float* in, int frames, Take take) noexcept;
+  void Feed(Shifter& s, const float* in, int frames, Take take, bool counting = false) noexcept;
   // Feeds `frames` frames of `in` and puts the shifted sound due for them into `out` (silence
   // while it is not yet due).
   void Run(Shifter& s, const float* in, float* out, int frames) noexcept;

@@ -64,7 +64,7 @@ class StreamResampler {
 
   // Takes `frames` frames (at most Configure's maxInput) and puts out every frame they complete,
   // at most `room` (enough for maxInput / ratio + 1 keeps the buffer from filling); returns how
-  // many.
+  // many. With `out` null it only counts them, as fast as it can (for measuring the delay).
   int Process(const float* in, int frames, float* out, int room) noexcept {
     const int ch = channels_;
     // Drop what no later output reads, then append.
@@ -80,6 +80,11 @@ class StreamResampler {
     frames_ += frames;
     int n = 0;
     while (n < room && static_cast<int>(at_) + kTaps <= frames_) {
+      if (out == nullptr) {  // counting only
+        ++n;
+        at_ += ratio_;
+        continue;
+      }
       const int i = static_cast<int>(at_);
       const double pf = (at_ - i) * kPhases;
       const int p = static_cast<int>(pf);

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <future>
 #include <numbers>
@@ -334,6 +335,7 @@ TEST_P(WaveOutVoiceEdges, NoStepLargerThanTheTonesOwnAndTheNewSoundStartsAtItsFr
   const double own = 2 * kToneAmp * std::sin(std::numbers::pi * kToneHz / 48000);
   double worst = 0;
   for (size_t i = 1; i < heard.size(); ++i) worst = std::max(worst, double(std::fabs(heard[i] - heard[i - 1])));
+  std::printf("%s: largest step %.5f, the tone's own %.5f\n", k.name, worst, own);
   EXPECT_LE(worst, own * 1.0001) << "the tone's own largest step is " << own;
   if (k.edgeBlock >= 0) {
     // From the end of the fade on, the stream from the frame the position named, unchanged.

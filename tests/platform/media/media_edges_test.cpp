@@ -2,6 +2,7 @@
 // and a stop on a steady tone fade instead of cutting, so no sample steps further from the last
 // than the tone itself does.
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 
 #include "engine_rig.h"
@@ -61,7 +62,9 @@ TEST_P(EdgeOut, NoStepLargerThanTheTonesOwn) {
     EXPECT_LT(heard, seconds - 0.5);
   }
   const tm::Jump worst = tm::MaxJump(l);
-  EXPECT_LE(worst.size, tm::SineMaxStep(hz, amp, 48000) * 1.001) << "at frame " << worst.index;
+  const double own = tm::SineMaxStep(hz, amp, 48000);
+  std::printf("%s: largest step %.5f, the tone's own %.5f\n", k.name, worst.size, own);
+  EXPECT_LE(worst.size, own * 1.001) << "at frame " << worst.index;
 }
 
 INSTANTIATE_TEST_SUITE_P(
