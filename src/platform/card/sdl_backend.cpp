@@ -9,6 +9,7 @@
 
 #include "platform/base/log.h"
 
+#include "platform/base/log.h"
 #include "platform/card/sdl_names.h"
 
 namespace quimbo::card {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/base/log.h"
 #include "platform/card/sdl_backend.h"
 #include "platform/card/sound_card.h"
 #include "test_media.h"
@@ -53,7 +54,10 @@ TEST_F(OutputDevice, AChoiceWhilePlayingReopensOnTheChosenDevice) {
 TEST(OutputDeviceMissing, PlaysOnTheDefaultAndSaysSoOnce) {
   tm::ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
   SetOutputDeviceName("No such card");
-  testing::internal::CaptureStderr();
+  std::vector<std::string> said;
+  log::SetSink([&](log::Level level, std::string_view module, std::string_view message) {
+    if (level == log::Level::kWarning && module == "card") said.emplace_back(message);
+  });
   {
     SdlBackend backend;
     struct Silence : AudioSink {
@@ -67,9 +71,9 @@ TEST(OutputDeviceMissing, PlaysOnTheDefaultAndSaysSoOnce) {
     backend.Close();
   }
   SetOutputDeviceName("");
-  const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-  EXPECT_NE(said.find("\"No such card\" is not there"), std::string::npos) << said;
+  log::SetSink({});
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_NE(said[0].find("\"No such card\" is not there"), std::string::npos) << said[0];
 }
 
 }  // namespace
