@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -284,6 +285,23 @@ TEST_F(FaceInputProgram, AScreenReaderFindsEveryButtonAndZoneNamed) {
   for (const char* zone : {"Volume control", "Key control", "Playlist scrollbar", "Seeking bar"}) {
     EXPECT_TRUE(names.contains(zone)) << zone;
   }
+}
+
+// A tip shows when the pointer rests on a button while another window of the desktop is active.
+TEST_F(FaceInputProgram, TooltipsShowWhileAnotherWindowIsActive) {
+  Start();
+  QWidget other;
+  other.setGeometry(500, 500, 100, 100);
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  ASSERT_FALSE(app.Frame()->isActiveWindow());
+  QWidget* play = view->FaceButton(ID_BTN_PLAY);
+  QTest::mouseMove(play, QPoint(5, 5));
+  QTest::mouseMove(play, QPoint(6, 6));
+  EXPECT_TRUE(RunUntil([] { return QToolTip::isVisible(); }, 10000));
+  EXPECT_EQ(QToolTip::text(), "Play");
+  QToolTip::hideText();
 }
 
 class GermanFace : public FaceInputProgram {
