@@ -1,7 +1,5 @@
 #include "app/settings.h"
 
-#include <QFile>
-
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -15,15 +13,12 @@
 
 #include "platform/base/bounded_read.h"
 #include "platform/profile/profile.h"
-#include "platform/resources/file_names.h"
 
 namespace quimbo {
 
 namespace {
 
 constexpr const char* kSection = "Settings";
-constexpr int32_t kVolumeMin = -3000;
-constexpr int32_t kVolumeMax = 0;
 
 std::string ConfigHome() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
@@ -49,26 +44,6 @@ bool MakeFolders(const std::string& folder) {
   return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The Repeat key's numbers; one out of range is no repeat.
-RepeatMode RepeatModeOfNumber(int32_t n) {
-  switch (n) {
-    case 1: return RepeatMode::kItem;
-    case 2: return RepeatMode::kList;
-    case 3: return RepeatMode::kShuffle;
-    default: return RepeatMode::kNone;
-  }
-}
-
-int32_t NumberOfRepeatMode(RepeatMode mode) {
-  switch (mode) {
-    case RepeatMode::kNone: break;
-    case RepeatMode::kItem: return 1;
-    case RepeatMode::kList: return 2;
-    case RepeatMode::kShuffle: return 3;
-  }
-  return 0;
-}
-
 // Set when another program owns the settings (see LockSettings).
 bool settingsOwnedElsewhere = false;
 
@@ -89,10 +64,9 @@ bool LockSettings() {
 
 std::string SettingsPath() { return ConfigHome() + "/quimbo/quimbo.ini"; }
 
-SettingsValues CSettings::Load() const {
-  using profile::GetPrivateProfileIntA;
-  const std::string path = SettingsPath();
+void CSettings::BeginLoad() const {
   // A settings file that is a FIFO, a device or huge reads as none, with one line saying why.
+  const std::string path = SettingsPath();
   std::string bytes;
   if (const int error = files::ReadRegularFile(path, profile::kMaxFileBytes, bytes); error != 0 && error != ENOENT) {
     const std::string why = error == EFBIG ? "larger than " + std::to_string(profile::kMaxFileBytes >> 20) + " MiB"
@@ -100,38 +74,34 @@ SettingsValues CSettings::Load() const {
     std::fprintf(stderr, "quimbo: the settings file %s is not read (%s); the defaults are used\n", path.c_str(),
                  why.c_str());
   }
-  SettingsValues v;
-  v.repeatMode = RepeatModeOfNumber(GetPrivateProfileIntA(kSection, "Repeat", 0, path));
-  v.mute = GetPrivateProfileIntA(kSection, "Mute", 0, path) != 0;
-  v.volume = std::clamp(GetPrivateProfileIntA(kSection, "Volume", 0, path), kVolumeMin, kVolumeMax);
-  v.positionX = GetPrivateProfileIntA(kSection, "Position_X", 150, path);
-  v.positionY = GetPrivateProfileIntA(kSection, "Position_Y", 150, path);
-  v.checkAudioCd = GetPrivateProfileIntA(kSection, "Check_Audio_CD", 0, path) != 0;
-  v.cdDrive = profile::GetPrivateProfileStringA(kSection, "CD_Drive", "", path);
-  const std::string skin = profile::GetPrivateProfileStringA(kSection, "Skin_File", "", path);
-  v.skinFile = NameFromBytes(skin);  // any bytes, also a name that is no UTF-8
-  v.outputDevice = profile::GetPrivateProfileStringA(kSection, "Output_Device", "", path);
-  return v;
 }
 
-bool CSettings::Save(const SettingsValues& values) const {
-  if (settingsOwnedElsewhere) return true;
-  const std::string path = SettingsPath();
-  auto number = [](int32_t n) { return std::to_string(n); };
-  bool ok = MakeFolders(FolderOf(path));
-  ok = ok && profile::WritePrivateProfileStringA(kSection, "Repeat", number(NumberOfRepeatMode(values.repeatMode)), path);
-  ok = ok && profile::WritePrivateProfileStringA(kSection, "Mute", values.mute ? "1" : "0", path);
-  ok = ok && profile::WritePrivateProfileStringA(kSection, "Volume", number(values.volume), path);
-  ok = ok && profile::WritePrivateProfileStringA(kSection, "Position_X", number(values.positionX), path);
-  ok = ok && profile::WritePrivateProfileStringA(kSection, "Position_Y", number(values.positionY), path);
-  ok = ok && profile::WritePrivateProfileStringA(kSection, "Skin_File", NameBytes(values.skinFile),
-                                                 path);
-  // A file without the key, and no device chosen, stays as it always was.
-  const bool hasDeviceKey = profile::GetPrivateProfileStringA(kSection, "Output_Device", "\x01", path) != "\x01";
-  if (ok && (hasDeviceKey || !values.outputDevice.empty())) {
-    ok = profile::WritePrivateProfileStringA(kSection, "Output_Device", values.outputDevice, path);
-  }
-  if (!ok) std::fprintf(stderr, "Quimbo: cannot save the settings to %s\n", path.c_str());
+int32_t CSettings::ReadInt(const char* key, int32_t fallback) const {
+  return profile::GetPrivateProfileIntA(kSection, key, fallback, SettingsPath());
+}
+
+std::string CSettings::ReadString(const char* key) const {
+  return profile::GetPrivateProfileStringA(kSection, key, "", SettingsPath());
+}
+
+bool CSettings::HasKey(const char* key) const {
+  // No value read from a file is a lone control character, so this one stands for "missing".
+  return profile::GetPrivateProfileStringA(kSection, key, "\x01", SettingsPath()) != "\x01";
+}
+
+void CSettings::WriteInt(const char* key, int32_t value) { WriteString(key, std::to_string(value)); }
+
+void CSettings::WriteString(const char* key, const std::string& value) {
+  if (settingsOwnedElsewhere) return;
+  saving_ok_ = saving_ok_ && profile::WritePrivateProfileStringA(kSection, key, value, SettingsPath());
+}
+
+void CSettings::BeginSave() { saving_ok_ = settingsOwnedElsewhere || MakeFolders(FolderOf(SettingsPath())); }
+
+bool CSettings::EndSave() {
+  if (!saving_ok_) std::fprintf(stderr, "Quimbo: cannot save the settings to %s\n", SettingsPath().c_str());
+  const bool ok = saving_ok_;
+  saving_ok_ = true;
   return ok;
 }
 

@@ -1,29 +1,14 @@
 // The settings kept between runs: section [Settings] of quimbo.ini in the user's configuration
-// folder. Load reads every key with its default and brings edited values into their ranges;
-// Save writes the six keys the program owns and never Check_Audio_CD, which only a person puts
+// folder, as the SettingsSection its owners read and write key by key. A save is BeginSave, the
+// owners' writes, EndSave; Check_Audio_CD and CD_Drive are never written, only a person puts them
 // into the file. Plain logic over the profile layer, UI thread only.
 #pragma once
 
-#include <QString>
-
-#include <cstdint>
 #include <string>
 
-#include "face/states.h"
+#include "platform/profile/settings_section.h"
 
 namespace quimbo {
-
-struct SettingsValues {
-  RepeatMode repeatMode = RepeatMode::kNone;  // Repeat: 0 to 3
-  bool mute = false;
-  int32_t volume = 0;      // hundredths of a decibel, -3000 to 0
-  int32_t positionX = 150;
-  int32_t positionY = 150;
-  bool checkAudioCd = false;  // the CD polling switch; read only
-  std::string cdDrive;        // CD_Drive: a device node or a BIN/CUE image; empty: the default drive; read only
-  QString skinFile;           // empty: the built-in skin
-  std::string outputDevice;   // Output_Device: the card's playback device by name; empty: the default
-};
 
 // $XDG_CONFIG_HOME/quimbo/quimbo.ini, or ~/.config/quimbo/quimbo.ini when that is unset, empty
 // or not an absolute path. Bytes, as the file system takes them.
@@ -35,14 +20,28 @@ std::string SettingsPath();
 // A folder that cannot be made or opened leaves the settings as they always were.
 bool LockSettings();
 
-class CSettings {
+class CSettings final : public SettingsSection {
  public:
-  // The values in the file at SettingsPath(), each key's default where it is missing.
-  SettingsValues Load() const;
-  // Writes Repeat, Mute, Volume, Position_X, Position_Y and Skin_File, in that order, making the
-  // folder first; then Output_Device when one is chosen or the file has the key. On failure one line goes to stderr and false comes back; the old file stays.
-  // Without the lock another program holds (LockSettings), nothing is written.
-  bool Save(const SettingsValues& values) const;
+  // Before the reads of a start-up: a settings file that is a FIFO, a device or huge reads as
+  // none (the profile layer refuses it), and this says so on stderr once.
+  void BeginLoad() const;
+  // Read from the file at SettingsPath(); a missing file or key gives the fallback.
+  int32_t ReadInt(const char* key, int32_t fallback) const override;
+  std::string ReadString(const char* key) const override;
+  bool HasKey(const char* key) const override;
+  // Each write changes or adds its key and keeps every other byte of the file. After the first
+  // failure of a save the later writes of that save are skipped.
+  void WriteInt(const char* key, int32_t value) override;
+  void WriteString(const char* key, const std::string& value) override;
+
+  // A save: BeginSave makes the folder; EndSave answers whether every write went through, and
+  // says on stderr once when one did not (the old file stays as it was). Without the lock
+  // another program holds (LockSettings), nothing is written.
+  void BeginSave();
+  bool EndSave();
+
+ private:
+  bool saving_ok_ = true;
 };
 
 }  // namespace quimbo

@@ -15,6 +15,7 @@
 
 #include "app/language.h"
 #include "app/main_frame.h"
+#include "app/output_device_setting.h"
 #include "platform/media/output_device.h"
 #include "playback/command_line_files.h"
 #include "playback/media_player2.h"
@@ -32,31 +33,28 @@ std::optional<ResourceModule> CPelorixView::SelectInterfaceLanguage() {
   return bundle;
 }
 
+// Each owner reads and writes its own keys; the save writes them in the file's order.
 void CPelorixView::LoadSettings() {
-  const SettingsValues values = settings.Load();
-  player.repeatMode = values.repeatMode;
-  frame->SetStartPosition({values.positionX, values.positionY});
-  cdPoller.checkAudioCd = values.checkAudioCd;
-  cdDriver.SetDrive(values.cdDrive);
-  skinMenu.Skin().file = values.skinFile;
-  mediaPlayer->SetMute(values.mute);
-  mediaPlayer->SetVolume(values.volume);
-  media::ChooseOutputDevice(values.outputDevice);
+  settings.BeginLoad();
+  transport.LoadSettings(settings);
+  frame->SetStartPosition(ReadPosition(settings));
+  cdPoller.LoadSettings(settings);
+  cdDriver.LoadSettings(settings);
+  skinMenu.LoadSettings(settings);
+  mixerSliders.LoadSettings(settings);
+  media::ChooseOutputDevice(ReadOutputDevice(settings));
 }
 
-// The frame's own position is stored, the one start-up places, so the window does not creep.
 void CPelorixView::SaveSettings() {
   // A logout's second signal (or `timeout`'s to the group) waits until the file is written whole.
   const system::HoldQuitSignals hold;
-  SettingsValues values;
-  values.repeatMode = player.repeatMode;
-  values.mute = mediaPlayer->GetMute();
-  values.volume = mediaPlayer->GetVolume();
-  values.positionX = frame->x();
-  values.positionY = frame->y();
-  values.skinFile = skinMenu.Skin().file;
-  values.outputDevice = media::ChosenOutputDevice();
-  settings.Save(values);
+  settings.BeginSave();
+  transport.SaveSettings(settings);
+  mixerSliders.SaveSettings(settings);
+  WritePosition(settings, {frame->x(), frame->y()});  // the frame is half gone when the view goes
+  skinMenu.SaveSettings(settings);
+  WriteOutputDevice(settings, media::ChosenOutputDevice());
+  settings.EndSave();
 }
 double CPelorixView::MeasureWithProbe(const std::string& path) {
   if (!durationProbe) return 0.0;

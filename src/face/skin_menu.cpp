@@ -138,4 +138,12 @@ void SkinMenu::DropMissingSkinFile() {
   if (::stat(NameBytes(skin_.file).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) skin_.file.clear();
 }
 
+void SkinMenu::LoadSettings(const SettingsSection& settings) {
+  skin_.file = NameFromBytes(settings.ReadString("Skin_File"));  // any bytes, also a name that is no UTF-8
+}
+
+void SkinMenu::SaveSettings(SettingsSection& settings) const {
+  settings.WriteString("Skin_File", NameBytes(skin_.file));
+}
+
 }  // namespace quimbo

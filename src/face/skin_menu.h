@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "face/skin_atlas.h"
+#include "platform/profile/settings_section.h"
 #include "platform/resources/resource_module.h"
 
 class QMenu;
@@ -75,6 +76,9 @@ class SkinMenu {
   const SkinState& Skin() const { return skin_; }
   // A start-up step: a chosen file that is no longer a file gives the base skin.
   void DropMissingSkinFile();
+  // The Skin_File key: the chosen file's path as bytes, empty for the base skin.
+  void LoadSettings(const SettingsSection& settings);
+  void SaveSettings(SettingsSection& settings) const;
 
  private:
   Host host_;

@@ -79,4 +79,14 @@ void MixerSliders::ToggleMute() {
 }
 
 
+void MixerSliders::LoadSettings(const SettingsSection& settings) {
+  c_.setMute(settings.ReadInt("Mute", 0) != 0);
+  c_.setVolume(std::clamp<int32_t>(settings.ReadInt("Volume", 0), -3000, 0));
+}
+
+void MixerSliders::SaveSettings(SettingsSection& settings) const {
+  settings.WriteInt("Mute", c_.Mute() ? 1 : 0);
+  settings.WriteInt("Volume", c_.Volume());
+}
+
 }  // namespace quimbo

@@ -6,6 +6,7 @@
 
 #include "face/drawing_pass.h"
 #include "mixer/mixer_context.h"
+#include "platform/profile/settings_section.h"
 
 namespace quimbo {
 
@@ -16,6 +17,11 @@ class MixerSliders {
   // Start-up and tear-down. DiscoverMixer answers whether a mixer was found (mixerReady).
   bool DiscoverMixer();
   void CloseMixer();
+
+  // The Mute and Volume keys: the media player's mute (any number but 0 is on) and volume
+  // (hundredths of a decibel, held to the slider's -3000 to 0).
+  void LoadSettings(const SettingsSection& settings);
+  void SaveSettings(SettingsSection& settings) const;
 
   // Painters of the timer pass. DrawKeyThumb first reads the effect states from the driver.
   void DrawKeyThumb(const DrawingPass& pass);

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/mci/cd_audio.h"
+#include "platform/profile/settings_section.h"
 #include "playback/ui_post.h"
 
 namespace quimbo {
@@ -34,6 +35,8 @@ class CdDriver {
 
   // Names the drive (as the constructor's `cdDrive`); has no effect once the driver is made.
   void SetDrive(std::string cdDrive) { cdDrive_ = std::move(cdDrive); }
+  // The CD_Drive key (a device node or a BIN/CUE image; empty: the default drive), never written.
+  void LoadSettings(const SettingsSection& settings) { SetDrive(settings.ReadString("CD_Drive")); }
   // The driver; nullptr when the engine module cannot be loaded (tried once only).
   mci::ICdAudio* Driver();
   // Queues a notification to the UI thread for this object; safe after the object is gone.

@@ -9,6 +9,7 @@
 
 #include "playback/cd_audio.h"
 #include "playback/cd_driver.h"
+#include "platform/profile/settings_section.h"
 #include "playlist/playlist.h"
 
 namespace quimbo {
@@ -22,6 +23,8 @@ class CdPoller {
 
   // The Check_Audio_CD setting: polling is off while false.
   bool checkAudioCd = false;
+  // The Check_Audio_CD key (any number but 0 is on), which only a person writes.
+  void LoadSettings(const SettingsSection& settings) { checkAudioCd = settings.ReadInt("Check_Audio_CD", 0) != 0; }
   bool cdTracksListed = false;
 
  private:

@@ -11,6 +11,28 @@ namespace quimbo {
 
 namespace {
 
+constexpr const char* kRepeatKey = "Repeat";
+
+// The Repeat key's numbers, read and written here and nowhere else.
+RepeatMode RepeatModeOfNumber(int32_t n) {
+  switch (n) {
+    case 1: return RepeatMode::kItem;
+    case 2: return RepeatMode::kList;
+    case 3: return RepeatMode::kShuffle;
+    default: return RepeatMode::kNone;
+  }
+}
+
+int32_t NumberOfRepeatMode(RepeatMode mode) {
+  switch (mode) {
+    case RepeatMode::kNone: break;
+    case RepeatMode::kItem: return 1;
+    case RepeatMode::kList: return 2;
+    case RepeatMode::kShuffle: return 3;
+  }
+  return 0;
+}
+
 // Just below 1/32767 (32769 / 2^30, exact in single precision), so a draw of 32767 still lands
 // on the last index.
 constexpr double kShuffleFactor = 32769.0 / 1073741824.0;
@@ -298,6 +320,14 @@ bool TransportItemPlayer::HoldsSound() {
   if (s.cdMode) return c_.cd.DeviceId() != 0 && (s.cdPaused || c_.cd.QueryCdMode() == kMciModePlay);
   const PlayState p = c_.mediaPlayer.GetPlayState();
   return p == PlayState::kPlaying || p == PlayState::kPaused;
+}
+
+void Transport::LoadSettings(const SettingsSection& settings) {
+  c_.state.repeatMode = RepeatModeOfNumber(settings.ReadInt(kRepeatKey, 0));
+}
+
+void Transport::SaveSettings(SettingsSection& settings) const {
+  settings.WriteInt(kRepeatKey, NumberOfRepeatMode(c_.state.repeatMode));
 }
 
 double TransportItemPlayer::MeasureDuration(const std::string& path) {

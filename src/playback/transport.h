@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/mci/mci_types.h"
+#include "platform/profile/settings_section.h"
 #include "playback/player_ports.h"
 #include "playlist/item_player.h"
 
@@ -62,6 +63,10 @@ class Transport {
   void OnEndOfStream();
   // First step of tear-down: the player's CD device stops and closes.
   void StopCdDevice();
+
+  // The Repeat key: the repeat mode as 0 to 3 (a number out of range is no repeat).
+  void LoadSettings(const SettingsSection& settings);
+  void SaveSettings(SettingsSection& settings) const;
 
  private:
   void StepForwardOrBack(bool forward);

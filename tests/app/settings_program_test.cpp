@@ -84,6 +84,38 @@ TEST_F(SettingsProgram, AHandSetFileReachesThePlayerAndSurvivesTheSave) {
             "Position_X=150\nPosition_Y=150\nSkin_File=\n");
 }
 
+// Each key's owner brings a value edited by hand into its range.
+TEST_F(SettingsProgram, EditedValuesAreBroughtIntoRange) {
+  struct Case {
+    const char* line;
+    RepeatMode repeatMode;
+    int32_t volume;
+    bool mute, checkAudioCd;
+  };
+  const Case cases[] = {
+      {"Repeat=1", RepeatMode::kItem, 0, false, false},
+      {"Repeat=2", RepeatMode::kList, 0, false, false},
+      {"Repeat=3", RepeatMode::kShuffle, 0, false, false},
+      {"Repeat=4", RepeatMode::kNone, 0, false, false},
+      {"Repeat=-1", RepeatMode::kNone, 0, false, false},
+      {"Volume=-1500", RepeatMode::kNone, -1500, false, false},
+      {"Volume=-3001", RepeatMode::kNone, -3000, false, false},
+      {"Volume=250", RepeatMode::kNone, 0, false, false},
+      {"Mute=1", RepeatMode::kNone, 0, true, false},
+      {"Mute=-7", RepeatMode::kNone, 0, true, false},
+      {"Check_Audio_CD=2", RepeatMode::kNone, 0, false, true},
+  };
+  for (const Case& c : cases) {
+    Put(std::string("[Settings]\n") + c.line + "\n");
+    Run([&](CPelorixView& view, CMainFrame&) {
+      EXPECT_EQ(view.Player().repeatMode, c.repeatMode) << c.line;
+      EXPECT_EQ(view.MediaPlayer()->GetVolume(), c.volume) << c.line;
+      EXPECT_EQ(view.MediaPlayer()->GetMute(), c.mute) << c.line;
+      EXPECT_EQ(view.Poller().checkAudioCd, c.checkAudioCd) << c.line;
+    });
+  }
+}
+
 TEST_F(SettingsProgram, ASkinFileThatIsGoneGivesTheBuiltInSkinAndIsSavedEmpty) {
   const QString skin = dir.filePath("Deleted.bmp");
   Put("[Settings]\nSkin_File=" + skin.toStdString() + "\n");
