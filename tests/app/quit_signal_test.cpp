@@ -52,8 +52,12 @@ int RunUntilSignal(const std::string& folder, const std::string& file, int signa
   posix_spawn_file_actions_addclose(&actions, out[0]);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   char* argv[] = {const_cast<char*>(QUIMBO_PROGRAM), const_cast<char*>(file.c_str()), nullptr};
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);  // a group of its own, as `timeout` makes
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, QUIMBO_PROGRAM, &actions, nullptr, argv, environ);
+  const int spawned = posix_spawn(&pid, QUIMBO_PROGRAM, &actions, &attr, argv, environ);
+  posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
   if (spawned != 0) {
@@ -88,6 +92,30 @@ TEST(QuitSignal, ClosesThePlayingProgramInOrderAndKeepsItsSettings) {
     const std::string settings = ReadAll(dir.File("quimbo/quimbo.ini"));
     EXPECT_NE(settings.find("[Settings]"), std::string::npos) << settings;
     EXPECT_NE(settings.find("Position_X="), std::string::npos) << settings;
+  }
+}
+
+// The same request sent twice at once: `timeout` signals the program and then its whole group; a
+// logout sends SIGHUP right after SIGTERM. The second is no order to end before the settings are
+// written: the program closes in order and ends by the first.
+TEST(QuitSignal, TheSameRequestSentTwiceAtOnceStillClosesInOrder) {
+  const std::pair<const char*, Then> twice[] = {
+      {"timeout", [](pid_t pid) { kill(-pid, SIGTERM); }},
+      {"logout", [](pid_t pid) { kill(pid, SIGHUP); }},
+  };
+  for (const auto& [what, then] : twice) {
+    SCOPED_TRACE(what);
+    tm::TempDir dir;
+    const std::string file = dir.File("tone.wav");
+    tm::WriteAudio(file, tm::Sine(440, 5.0, 0.5, 44100, 2), tm::AudioFormat::kWavS16);
+    std::string err;
+    const int status = RunUntilSignal(dir.Path(), file, SIGTERM, err, then);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status << "\n" << err;
+    const std::string settings = ReadAll(dir.File("quimbo/quimbo.ini"));
+    EXPECT_NE(settings.find("Position_X="), std::string::npos) << settings;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.File("quimbo"))) names.push_back(entry.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"quimbo.ini"});
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -21,7 +22,18 @@ int quitPipe[2] = {-1, -1};
 std::atomic<int> caught{0};  // the first signal
 std::atomic<int> held{0};    // a later one that arrived during a hold
 std::atomic<int> holds{0};
-static_assert(std::atomic<int>::is_always_lock_free);
+std::atomic<long long> caughtAtNs{0};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<long long>::is_always_lock_free);
+
+// `timeout` signals the program and then its whole group, and a logout sends SIGHUP right after
+// SIGTERM: a signal this soon after the first is the same request, not an order to end at once.
+constexpr long long kSameRequestNs = 2'000'000'000;
+
+long long NowNs() {
+  timespec t {};
+  ::clock_gettime(CLOCK_MONOTONIC, &t);  // safe in a signal handler
+  return static_cast<long long>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
 
 // Inside the handler the signal is blocked, so it ends the program as the handler returns.
 void EndBy(int signal) {
@@ -32,6 +44,8 @@ void EndBy(int signal) {
 }
 
 void OnQuitSignal(int signal) {
+  long long never = 0;
+  caughtAtNs.compare_exchange_strong(never, NowNs());  // set before any signal is counted
   int none = 0;
   if (caught.compare_exchange_strong(none, signal)) {
     const char byte = 1;
@@ -42,6 +56,7 @@ void OnQuitSignal(int signal) {
     held.store(signal);
     return;
   }
+  if (NowNs() - caughtAtNs.load() < kSameRequestNs) return;  // the close it asked for goes on
   EndBy(signal);  // should the orderly close ever hang
 }
 

@@ -1,7 +1,9 @@
 // Quit signals: a logout (SIGTERM, then SIGHUP), Ctrl+C (SIGINT) or `kill`. The first one caught
-// runs the program's own close on the UI thread; a later one ends the program at once, unless it
-// arrives while a HoldQuitSignals is alive (the closing save), when it ends the program as soon
-// as the hold ends, so that no save is cut off halfway.
+// runs the program's own close on the UI thread. A later one within two seconds is the same
+// request sent twice (`timeout` signals the program and then its group; a logout's SIGHUP follows
+// its SIGTERM) and changes nothing; a later one after that ends the program at once, should the
+// close hang, unless it arrives while a HoldQuitSignals is alive (the closing save): then it
+// ends the program as soon as the hold ends, so that no save is cut off halfway.
 //
 // Threading: the handler only stores the signal and writes one byte to a pipe; everything else
 // runs on the UI thread.
