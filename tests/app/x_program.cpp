@@ -75,7 +75,10 @@ XServer::XServer() {
   // -displayfd: the server picks a free display and writes its number when it is ready.
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  // The server holds none of the test's output, so one left by a test that died cannot keep
+  // ctest waiting for the end of that output.
   posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   char* argv[] = {const_cast<char*>("Xvfb"), const_cast<char*>("-displayfd"), const_cast<char*>("3"),
                   const_cast<char*>("-nolisten"), const_cast<char*>("tcp"), const_cast<char*>("-screen"),
