@@ -51,8 +51,6 @@ bool HandOffWithoutDisplay(const quimbo::desktop::Request& request, char* progra
 // own loop inside a command: closing the window there would free the dialog or the view under
 // that loop. So open dialogs and menus are dismissed, every event loop is told to return, and
 // the window closes only after the main loop has returned, when no command is running.
-// Dismisses open dialogs and menus and tells every event loop to return; the window closes once
-// the main loop has returned, when no command is running.
 void EndEveryLoop() {
   for (int i = 0; i < 64; ++i) {  // a dialog that refuses to go cannot hold the quit
     if (QWidget* popup = QApplication::activePopupWidget()) {

@@ -97,20 +97,27 @@ TEST(QuitSignal, ClosesThePlayingProgramInOrderAndKeepsItsSettings) {
 
 // The same request sent twice at once: `timeout` signals the program and then its whole group; a
 // logout sends SIGHUP right after SIGTERM. The second is no order to end before the settings are
-// written: the program closes in order and ends by the first.
+// written: the program closes in order and ends by one of the two (two signals pending at once
+// are taken lowest number first, so a logout's SIGHUP may come in before its SIGTERM).
 TEST(QuitSignal, TheSameRequestSentTwiceAtOnceStillClosesInOrder) {
-  const std::pair<const char*, Then> twice[] = {
-      {"timeout", [](pid_t pid) { kill(-pid, SIGTERM); }},
-      {"logout", [](pid_t pid) { kill(pid, SIGHUP); }},
+  struct Twice {
+    const char* what;
+    Then then;
+    int second;
   };
-  for (const auto& [what, then] : twice) {
+  const Twice cases[] = {
+      {"timeout", [](pid_t pid) { kill(-pid, SIGTERM); }, SIGTERM},
+      {"logout", [](pid_t pid) { kill(pid, SIGHUP); }, SIGHUP},
+  };
+  for (const auto& [what, then, second] : cases) {
     SCOPED_TRACE(what);
     tm::TempDir dir;
     const std::string file = dir.File("tone.wav");
     tm::WriteAudio(file, tm::Sine(440, 5.0, 0.5, 44100, 2), tm::AudioFormat::kWavS16);
     std::string err;
     const int status = RunUntilSignal(dir.Path(), file, SIGTERM, err, then);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status << "\n" << err;
+    EXPECT_TRUE(WIFSIGNALED(status) && (WTERMSIG(status) == SIGTERM || WTERMSIG(status) == second)) << status << "\n"
+                                                                                                   << err;
     const std::string settings = ReadAll(dir.File("quimbo/quimbo.ini"));
     EXPECT_NE(settings.find("Position_X="), std::string::npos) << settings;
     std::vector<std::string> names;

@@ -52,11 +52,11 @@ void OnQuitSignal(int signal) {
     [[maybe_unused]] const ssize_t n = ::write(quitPipe[1], &byte, 1);
     return;
   }
+  if (NowNs() - caughtAtNs.load() < kSameRequestNs) return;  // the close it asked for goes on
   if (holds.load() > 0) {
     held.store(signal);
     return;
   }
-  if (NowNs() - caughtAtNs.load() < kSameRequestNs) return;  // the close it asked for goes on
   EndBy(signal);  // should the orderly close ever hang
 }
 
