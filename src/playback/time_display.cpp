@@ -2,6 +2,7 @@
 #include "playback/time_display.h"
 
 #include <QFile>
+#include <QFontMetrics>
 #include <QRect>
 
 #include "face/layout.h"
@@ -55,7 +56,9 @@ void TimeDisplay::DrawTimeDisplay(const DrawingPass& pass) {
   // The name of what is heard: the detached item while the list changed under it.
   const QString title = QFile::decodeName(QByteArray::fromStdString(DisplayName(list.CurrentItem().path)));
   const QRect clip = ToQRect(region::DisplayStrip);
-  pass.surface.TextOut(pass.fonts.titleFont, QColor(255, 255, 255), clip, clip.topLeft(), title);
+  // A name that does not fit ends in an ellipsis rather than in half a letter.
+  const QString shown = QFontMetrics(pass.fonts.titleFont).elidedText(title, Qt::ElideRight, clip.width());
+  pass.surface.TextOut(pass.fonts.titleFont, QColor(255, 255, 255), clip, clip.topLeft(), shown);
 }
 
 }  // namespace quimbo

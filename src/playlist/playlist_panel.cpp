@@ -3,6 +3,7 @@
 
 #include <QColor>
 #include <QFile>
+#include <QFontMetrics>
 #include <QRect>
 
 #include <algorithm>
@@ -37,6 +38,17 @@ std::string FormatDuration(const PlayItem& item) {
   return text;
 }
 
+RowCells LayOutRow(const QFont& font, int y, const QString& name, const QString& length) {
+  constexpr int kLeft = 14, kRight = 136, kGap = 4;
+  const QFontMetrics metrics(font);
+  RowCells cells;
+  const int lengthWidth = metrics.horizontalAdvance(length);
+  cells.lengthCell = QRect(kRight - lengthWidth, y, lengthWidth, kRowHeight);
+  cells.nameCell = QRect(kLeft, y, std::max(0, cells.lengthCell.left() - kGap - kLeft), kRowHeight);
+  cells.name = metrics.elidedText(name, Qt::ElideRight, cells.nameCell.width());
+  return cells;
+}
+
 int ScrollThumbOffset(int top, int count) { return count >= 2 ? top * 60 / (count - 1) : 0; }
 
 void PlaylistPanel::DrawPlaylistPanel(const DrawingPass& pass) {
@@ -63,12 +75,11 @@ void PlaylistPanel::DrawPlaylistPanel(const DrawingPass& pass) {
     const int y = kRowsTop + kRowHeight * i;
     const QColor& colour = k == list.PlayingRow() ? kCurrentColour : kTextColour;
     const QColor* background = k == list.selectedIndex ? &kSelectedBackground : nullptr;
+    const QString length = QString::fromStdString(FormatDuration(item));
     const QString name = QFile::decodeName(QByteArray::fromStdString(DisplayName(item.path)));
-    const QRect nameCell(14, y, 108 - 14, kRowHeight);
-    const QRect lengthCell(112, y, 136 - 112, kRowHeight);
-    pass.surface.TextOut(pass.fonts.panelFont, colour, nameCell, nameCell.topLeft(), name, background);
-    pass.surface.TextOut(pass.fonts.panelFont, colour, lengthCell, lengthCell.topLeft(),
-                         QString::fromStdString(FormatDuration(item)), background);
+    const RowCells cells = LayOutRow(pass.fonts.panelFont, y, name, length);
+    pass.surface.TextOut(pass.fonts.panelFont, colour, cells.nameCell, cells.nameCell.topLeft(), cells.name, background);
+    pass.surface.TextOut(pass.fonts.panelFont, colour, cells.lengthCell, cells.lengthCell.topLeft(), length, background);
   }
 }
 

@@ -22,6 +22,15 @@ struct PlayItem;
 
 // "mm:ss" of an item's length ("%d%d:%d%d": 125:00 for 7500 s).
 std::string FormatDuration(const PlayItem& item);
+// Where a row's text goes: the length whole and flush right, ending where the old length cell
+// ended (x 136), the name from x 14 up to a gap before it, ended with an ellipsis when it does
+// not fit there.
+struct RowCells {
+  QRect nameCell;
+  QString name;
+  QRect lengthCell;
+};
+RowCells LayOutRow(const QFont& font, int y, const QString& name, const QString& length);
 // The scrollbar thumb's offset (0..60) for `top` in a list of `count` items.
 int ScrollThumbOffset(int top, int count);
 

@@ -1,6 +1,7 @@
 // The playlist panel on a window surface: rows, lengths, the scrollbar and the row presses.
 #include "playlist/playlist_panel.h"
 
+#include <QFontMetrics>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -127,10 +128,56 @@ TEST_F(PanelTest, DrawsTheRowsFromTheTopAndCutsLongNames) {
   panel.DrawPlaylistPanel(pass);
   EXPECT_EQ(RowsWritten(), (std::vector<bool>{true, false, false, false, false}));
   // Between the name and the length cells nothing is written, however long the name.
-  EXPECT_EQ(RowsWritten(108, 112), (std::vector<bool>(5, false)));
+  const RowCells cells = LayOutRow(fonts.panelFont, 165, "x", "01:01");
+  EXPECT_EQ(RowsWritten(cells.nameCell.right() + 1, cells.lengthCell.left()), (std::vector<bool>(5, false)));
   rig.playlist.topIndex = 0;
   panel.DrawPlaylistPanel(pass);
   EXPECT_EQ(RowsWritten(), (std::vector<bool>{true, true, true, false, false}));
+}
+
+// Cut text: a length shows whole, flush right, and a name that does not fit ends in an ellipsis
+// inside its cell, for the fonts of every size the face may get.
+TEST(PlaylistPanelText, LengthsFitWholeAndLongNamesEndInAnEllipsis) {
+  for (const int pixels : {8, 9, 10, 12}) {
+    QFont font;
+    font.setPixelSize(pixels);
+    const QFontMetrics metrics(font);
+    struct Case { const char* name; const char* length; bool cut; };
+    const Case cases[] = {
+        {"a.mp3", "00:30", false},
+        {"song number 1 with a name far too long for the row.mp3", "03:45", true},
+        {"x.ogg", "125:00", false},
+    };
+    for (const Case& c : cases) {
+      const RowCells cells = LayOutRow(font, 177, c.name, c.length);
+      EXPECT_GE(cells.lengthCell.width(), metrics.horizontalAdvance(c.length)) << pixels << c.length;
+      EXPECT_EQ(cells.lengthCell.right(), 135) << "flush right";
+      EXPECT_LT(cells.nameCell.right(), cells.lengthCell.left() - 1) << "a gap before the length";
+      EXPECT_EQ(cells.nameCell.left(), 14);
+      EXPECT_LE(metrics.horizontalAdvance(cells.name), cells.nameCell.width()) << pixels << c.name;
+      EXPECT_EQ(cells.name.endsWith(QChar(0x2026)), c.cut) << pixels << c.name;
+      if (!c.cut) {
+        EXPECT_EQ(cells.name, c.name);
+      }
+    }
+  }
+}
+
+// What a row shows is its texts whole: the same pixels as the name and the length drawn where
+// the row puts them with nothing clipped.
+TEST_F(PanelTest, ARowShowsItsNameAndLengthUncut) {
+  Items(1);
+  panel.DrawPlaylistPanel(pass);
+  const QString name = QStringLiteral("song number 0 with a long name.mp3");
+  const RowCells cells = LayOutRow(fonts.panelFont, 165, name, QStringLiteral("01:01"));
+  Surface whole{QSize(kFaceWidth, kFaceHeight), QColor(40, 40, 40)};
+  whole.Blit(atlas, QRect(0, 0, kFaceWidth, kFaceHeight), QPoint(0, 0));
+  const QRect everywhere(0, 0, kFaceWidth, kFaceHeight);
+  const QColor red(255, 0, 0);  // the current item's colour
+  whole.TextOut(fonts.panelFont, red, everywhere, cells.nameCell.topLeft(), cells.name);
+  whole.TextOut(fonts.panelFont, red, everywhere, cells.lengthCell.topLeft(), QStringLiteral("01:01"));
+  const QRect row(10, 165, 130, 12);
+  EXPECT_EQ(surface.Image().copy(row), whole.Image().copy(row));
 }
 
 TEST_F(PanelTest, CurrentRowIsRedAndThePickedRowOpaque) {
