@@ -8,33 +8,75 @@
 #include <system_error>
 
 #include "playback/printable_name.h"
+#include "playlist/dropped_names.h"
+#include "playlist/pla_file.h"
 #include "playlist/playlist.h"
 
 namespace quimbo {
 
-int AppendCommandLineFiles(const std::vector<std::string>& arguments,
-                           const std::function<double(const std::string&)>& measure, Playlist& playlist,
-                           std::FILE* err) {
+namespace {
+
+struct Appender {
+  const std::function<double(const std::string&)>& measure;
+  Playlist& playlist;
+  std::FILE* err;
   int added = 0;
-  for (const std::string& argument : arguments) {
+
+  void Skip(const std::string& name, const char* why) const {
+    std::fprintf(err, "quimbo: skipped %s: %s\n", PrintableName(name).c_str(), why);
+  }
+  void File(const std::string& path) {
     struct stat info {};
-    if (argument.empty() || ::stat(argument.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        ::access(argument.c_str(), R_OK) != 0) {
-      std::fprintf(err, "quimbo: skipped %s: not a readable file\n", PrintableName(argument).c_str());
-      continue;
+    if (path.empty() || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || ::access(path.c_str(), R_OK) != 0) {
+      Skip(path, "not a readable file");
+      return;
     }
-    std::error_code ec;
-    std::string path = std::filesystem::absolute(std::filesystem::path(argument), ec).lexically_normal().string();
-    if (ec) path = argument;
     const double duration = measure(path);
     if (!(duration > 0.0)) {
-      std::fprintf(err, "quimbo: skipped %s: no length could be read from it\n", PrintableName(argument).c_str());
-      continue;
+      Skip(path, "no length could be read from it");
+      return;
     }
     playlist.AppendItem({path, duration});
     ++added;
   }
-  return added;
+  void List(const std::string& path) {
+    std::string bytes;
+    if (ReadWholeFile(path, bytes) != 0) Skip(path, "the list cannot be read whole");
+    // What was read before a failure joins, as a Load keeps it.
+    for (const std::string& entry : ParsePlaylistEntries(bytes)) {
+      if (!entry.empty()) File(entry);
+    }
+  }
+};
+
+std::string Absolute(const std::string& argument) {
+  std::error_code ec;
+  std::string path = std::filesystem::absolute(std::filesystem::path(argument), ec).lexically_normal().string();
+  return ec ? argument : path;
+}
+
+}  // namespace
+
+int AppendCommandLineFiles(const std::vector<std::string>& arguments,
+                           const std::function<double(const std::string&)>& measure, Playlist& playlist,
+                           std::FILE* err) {
+  Appender append{measure, playlist, err};
+  for (const std::string& argument : arguments) {
+    if (argument.empty()) {
+      append.Skip(argument, "not a readable file");
+      continue;
+    }
+    for (const DroppedName& name : ExpandDroppedNames({Absolute(argument)})) {
+      if (name.folder) {
+        append.Skip(name.path, "a folder without files");
+      } else if (name.list) {
+        append.List(name.path);
+      } else {
+        append.File(name.path);
+      }
+    }
+  }
+  return append.added;
 }
 
 }  // namespace quimbo

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "playlist/dropped_names.h"
 #include "playlist/pla_file.h"
 #include "playlist/playlist.h"
 
@@ -72,29 +73,16 @@ void PlaylistCommands::LoadPlaylistFrom(const std::string& path) {
 }
 
 void PlaylistCommands::AddDropped(const std::vector<std::string>& paths) {
-  namespace fs = std::filesystem;
   std::vector<std::string> files;
-  for (const std::string& path : paths) {
-    std::error_code ec;
-    if (fs::is_directory(path, ec)) {
-      std::vector<std::string> inFolder;
-      for (const fs::directory_entry& entry : fs::directory_iterator(path, ec)) {
-        if (entry.is_regular_file(ec)) inFolder.push_back(entry.path().string());
-      }
-      std::sort(inFolder.begin(), inFolder.end());
-      files.insert(files.end(), inFolder.begin(), inFolder.end());
-      continue;
-    }
-    std::string extension = fs::path(path).extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
-    if (extension == ".pla") {
+  for (const DroppedName& name : ExpandDroppedNames(paths)) {
+    if (name.folder) continue;
+    if (name.list) {
       AppendMeasured(files);
       files.clear();
-      LoadPlaylistFrom(path);
+      LoadPlaylistFrom(name.path);
       continue;
     }
-    files.push_back(path);
+    files.push_back(name.path);
   }
   AppendMeasured(files);
 }

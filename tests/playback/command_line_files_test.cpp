@@ -63,6 +63,48 @@ TEST_F(CommandLineFiles, ReadableFilesJoinInOrderAndTheRestAreSkippedWithOneLine
   EXPECT_EQ(measured.size(), 3u);
 }
 
+// The command line takes what a drop takes: a folder gives the files directly in it, sorted (its
+// subfolders are not entered), and a .pla file the entries it lists, where it was named.
+TEST_F(CommandLineFiles, FoldersAndListsAreTakenAsADropTakesThem) {
+  const std::string d = dir.string();
+  fs::create_directories(dir / "album" / "inner");
+  for (const char* name : {"album/b.wav", "album/a.wav", "album/inner/deep.wav"}) std::ofstream(dir / name) << "x";
+  lengths["deep.wav"] = 1.0;
+  lengths["b.wav"] = 3.0;
+  std::ofstream(dir / "mine.PLA", std::ios::binary) << d + "/b.flac" << '\0' << d + "/missing.ogg" << '\0' << d + "/a.wav" << '\0';
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> paths;
+    int errorLines;
+  };
+  const Case cases[] = {
+      {{d + "/album"}, {d + "/album/a.wav", d + "/album/b.wav"}, 0},
+      {{d + "/mine.PLA"}, {d + "/b.flac", d + "/a.wav"}, 1},
+      {{d + "/a.wav", d + "/mine.PLA", d + "/album"}, {d + "/a.wav", d + "/b.flac", d + "/a.wav", d + "/album/a.wav", d + "/album/b.wav"}, 1},
+      {{d + "/folder"}, {}, 1},  // a folder without files says so
+      {{d + "/nolist.pla"}, {}, 1},
+  };
+  lengths["a.wav"] = 2.5;
+  for (const Case& c : cases) {
+    Playlist list;
+    int added = 0;
+    const std::string err = Run(c.args, list, added);
+    std::vector<std::string> paths;
+    for (const PlayItem& item : list) paths.push_back(item.path);
+    EXPECT_EQ(paths, c.paths) << c.args[0];
+    EXPECT_EQ(added, int(c.paths.size()));
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), c.errorLines) << err;
+  }
+  // Relative names of folders and lists too.
+  Playlist list;
+  int added = 0;
+  const fs::path before = fs::current_path();
+  fs::current_path(dir);
+  Run({"album", "mine.PLA"}, list, added);
+  fs::current_path(before);
+  EXPECT_EQ(added, 4);
+}
+
 TEST_F(CommandLineFiles, NamesAreBytesAndRelativeNamesBecomeAbsolute) {
   Playlist list;
   int added = 0;

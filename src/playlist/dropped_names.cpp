@@ -1,0 +1,37 @@
+#include "playlist/dropped_names.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+
+namespace quimbo {
+
+bool IsPlaylistFileName(std::string_view path) {
+  if (path.size() < 4) return false;
+  std::string tail(path.substr(path.size() - 4));
+  std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+  return tail == ".pla";
+}
+
+std::vector<DroppedName> ExpandDroppedNames(const std::vector<std::string>& paths) {
+  namespace fs = std::filesystem;
+  std::vector<DroppedName> names;
+  for (const std::string& path : paths) {
+    std::error_code ec;
+    if (!path.empty() && fs::is_directory(path, ec)) {
+      std::vector<std::string> inFolder;
+      for (const fs::directory_entry& entry : fs::directory_iterator(path, ec)) {
+        if (entry.is_regular_file(ec)) inFolder.push_back(entry.path().string());
+      }
+      std::sort(inFolder.begin(), inFolder.end());
+      if (inFolder.empty()) names.push_back({path, false, true});
+      for (std::string& file : inFolder) names.push_back({std::move(file), false, false});
+      continue;
+    }
+    names.push_back({path, IsPlaylistFileName(path), false});
+  }
+  return names;
+}
+
+}  // namespace quimbo
