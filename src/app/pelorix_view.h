@@ -109,6 +109,7 @@ class CPelorixView : public QWidget, public ZoneOperations {
   CdPoller& Poller() { return cdPoller; }
   MciCdAudio& PlayerCd() { return cdAudio; }
   const SeekBar& Seek() const { return seekBar; }
+  const TimeDisplay& Time() const { return timeDisplay; }
   SkinMenu& Skins() { return skinMenu; }
   const MixerDevice& Mixer() const { return mixerDevice; }
   bool MixerReady() const { return mixerReady; }

@@ -57,7 +57,13 @@ struct PlayerState {
   uint32_t cdPausePosition = 0;   // TMSF read at the last Pause
   RepeatMode repeatMode = RepeatMode::kNone;
   bool videoHidden = true;        // the display strip is drawn (no picture over it)
+  // A file the media player could not open: the title strip says so for this many more passes.
+  std::string cannotPlayPath;
+  int cannotPlayPasses = 0;
 };
+
+// Timer passes (300 ms) the title strip shows "cannot play NAME" for.
+constexpr int kCannotPlayPasses = 10;
 
 // The collaborators, by reference; they outlive every object made with them.
 struct PlayerContext {

@@ -42,7 +42,10 @@ void TimeDisplay::DrawTimeDisplay(const DrawingPass& pass) {
     }
   }
   const Playlist& list = c_.playlist;
-  if (list.Empty() && !list.detached) return;
+  PlayerState& state = c_.state;
+  const bool notice = state.cannotPlayPasses > 0;
+  if (notice) --state.cannotPlayPasses;
+  if (list.Empty() && !list.detached && !notice) return;
   if (displayRefresh) {
     displayRefresh = false;
     Restore(pass, region::DisplayStrip);
@@ -53,8 +56,12 @@ void TimeDisplay::DrawTimeDisplay(const DrawingPass& pass) {
   Restore(pass, region::DisplayStrip);
   lastTitleIndex = list.currentIndex;
   // Names are bytes; they are shown the way the file system's names decode.
-  // The name of what is heard: the detached item while the list changed under it.
-  const QString title = QFile::decodeName(QByteArray::fromStdString(DisplayName(list.CurrentItem().path)));
+  // The name of what is heard (the detached item while the list changed under it), or for a few
+  // seconds the file that could not be played.
+  const std::string& named = notice ? state.cannotPlayPath : list.CurrentItem().path;
+  const QString name = QFile::decodeName(QByteArray::fromStdString(DisplayName(named)));
+  const QString title = notice ? QStringLiteral("cannot play %1").arg(name) : name;
+  lastTitle = title;
   const QRect clip = ToQRect(region::DisplayStrip);
   // A name that does not fit ends in an ellipsis rather than in half a letter.
   const QString shown = QFontMetrics(pass.fonts.titleFont).elidedText(title, Qt::ElideRight, clip.width());

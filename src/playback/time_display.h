@@ -5,6 +5,8 @@
 // Threading: UI thread only.
 #pragma once
 
+#include <QString>
+
 #include "face/drawing_pass.h"
 #include "playback/player_ports.h"
 
@@ -16,8 +18,9 @@ class TimeDisplay {
 
   void DrawTimeDisplay(const DrawingPass& pass);
 
-  // currentIndex at the last title draw.
+  // currentIndex at the last title draw, and the text the strip showed.
   int lastTitleIndex = 0;
+  QString lastTitle;
   // Set when a file is opened: the next draw restores the title strip and the playlist's text
   // area from the skin once.
   bool displayRefresh = false;

@@ -90,7 +90,7 @@ void Transport::StartItem(StartVariant variant) {
   }
   if (variant != StartVariant::kAdvance && c_.cd.DeviceId() != 0) c_.cd.CloseCdDevice();
   if (variant == StartVariant::kPick) s.cdPaused = false;
-  c_.mediaPlayer.SetFileName(item.path);
+  OpenFile(item.path);
   ShowSourcePicture();
 }
 
@@ -145,9 +145,16 @@ void Transport::Play() {
     return;
   }
   list.EndDetachment();
-  c_.mediaPlayer.SetFileName(item.path);
+  OpenFile(item.path);
   SyncVideoWindow();
   list.restartFromFirst = false;
+}
+
+void Transport::OpenFile(const std::string& path) {
+  c_.mediaPlayer.SetFileName(path);
+  if (c_.mediaPlayer.GetPlayState() != PlayState::kNothingOpen) return;
+  c_.state.cannotPlayPath = path;
+  c_.state.cannotPlayPasses = kCannotPlayPasses;
 }
 
 bool Transport::Playing() {

@@ -74,6 +74,8 @@ class Transport {
   void StepItem(bool forward);
   // The end of the list: back to its first item, stopped.
   void StopAtEndOfList();
+  // Gives the media player the file; one it cannot open is named on the face for a while.
+  void OpenFile(const std::string& path);
 
   PlayerContext c_;
   int failedStarts_ = 0;  // items in a row that ended because they could not be opened

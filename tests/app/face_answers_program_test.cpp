@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -196,6 +197,22 @@ TEST_F(FaceAnswers, TheFaceNamesTheSoundThatIsHeardWhileTheListChangesUnderIt) {
     EXPECT_NE(TitleStrip(), heard);
     EXPECT_GT(PlayingColourPixels(0), 10);
   }
+}
+
+// A file that cannot be played says so on the face for a few seconds, then the strip names what
+// plays.
+TEST_F(FaceAnswers, AFileThatCannotBePlayedIsNamedInTheTitleStripForAWhile) {
+  Start(3, 20.0);
+  ASSERT_TRUE(RunUntil([&] { return view->MediaPlayer()->GetPlayState() == PlayState::kPlaying; }));
+  ASSERT_EQ(std::remove(view->PlaylistModel().ItemAt(1).path.c_str()), 0);  // gone since it was added
+  Press(ID_BTN_NEXT);
+  ASSERT_TRUE(RunUntil([&] { return view->PlaylistModel().currentIndex == 2; }));
+  const QImage notice = TitleStrip();
+  EXPECT_EQ(view->Time().lastTitle, QStringLiteral("cannot play t1.wav"));
+  for (int pass = 0; pass < 12; ++pass) view->OnTimer();
+  EXPECT_EQ(view->Time().lastTitle, QStringLiteral("t2.wav"));
+  EXPECT_NE(TitleStrip(), notice);
+  EXPECT_EQ(view->MediaPlayer()->GetPlayState(), PlayState::kPlaying);
 }
 
 }  // namespace

@@ -487,5 +487,17 @@ TEST(Transport, PlayingTellsWhetherTheCurrentItemSounds) {
   }
 }
 
+// A file the media player cannot open is kept to be named on the face; one that opens is not.
+TEST(Transport, AFileThatCannotBeOpenedIsKeptForTheFace) {
+  PlayerRig rig;
+  rig.Add({"a.mp3", "gone.mp3"});
+  rig.media.unplayable = {"gone.mp3"};
+  rig.transport.StartItem(Transport::StartVariant::kPick);
+  EXPECT_EQ(rig.state.cannotPlayPasses, 0);
+  rig.transport.Next();
+  EXPECT_EQ(rig.state.cannotPlayPath, "gone.mp3");
+  EXPECT_EQ(rig.state.cannotPlayPasses, kCannotPlayPasses);
+}
+
 }  // namespace
 }  // namespace quimbo
