@@ -61,10 +61,12 @@ double CPelorixView::MeasureWithProbe(const std::string& path) {
   durationProbe->SetFileName(path);
   return durationProbe->GetDuration();
 }
+std::string CPelorixView::MeasuredTitle() const { return durationProbe ? durationProbe->GetTitle() : std::string(); }
 void CPelorixView::OpenCommandLineFiles(const std::vector<std::string>& files, bool play) {
   if (files.empty()) return;
   auto measure = [this](const std::string& path) { return MeasureWithProbe(path); };
-  if (AppendCommandLineFiles(files, measure, playlist, stderr) > 0 && play) transport.Play();
+  auto title = [this] { return MeasuredTitle(); };
+  if (AppendCommandLineFiles(files, measure, playlist, stderr, title) > 0 && play) transport.Play();
 }
 // A drop is always taken as a copy: a source told Move would delete the user's files after it.
 // A source that offers no copy is refused.

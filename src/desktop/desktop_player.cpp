@@ -109,7 +109,7 @@ TrackInfo DesktopPlayer::Current() const {
   t.path = item.path;
   t.cd = IsCdTrack(item.path);
   t.lengthUs = t.cd ? SecondsToUs(LengthSeconds(item)) : SecondsToUs(item.duration);
-  t.title = DisplayName(item.path);
+  t.title = ShownName(item);
   return t;
 }
 

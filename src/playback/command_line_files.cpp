@@ -18,6 +18,7 @@ namespace {
 
 struct Appender {
   const std::function<double(const std::string&)>& measure;
+  const std::function<std::string()>& title;
   Playlist& playlist;
   std::FILE* err;
   int added = 0;
@@ -36,7 +37,7 @@ struct Appender {
       Skip(path, "no length could be read from it");
       return;
     }
-    playlist.AppendItem({path, duration});
+    playlist.AppendItem({path, duration, title ? title() : std::string()});
     ++added;
   }
   void List(const std::string& path) {
@@ -59,8 +60,8 @@ std::string Absolute(const std::string& argument) {
 
 int AppendCommandLineFiles(const std::vector<std::string>& arguments,
                            const std::function<double(const std::string&)>& measure, Playlist& playlist,
-                           std::FILE* err) {
-  Appender append{measure, playlist, err};
+                           std::FILE* err, const std::function<std::string()>& title) {
+  Appender append{measure, title, playlist, err};
   for (const std::string& argument : arguments) {
     if (argument.empty()) {
       append.Skip(argument, "not a readable file");

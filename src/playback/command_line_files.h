@@ -21,8 +21,9 @@ class Playlist;
 // read are skipped with one line on `err`. A list's entries join where the list was named: the
 // command line's names together make the list (a drop of a list replaces it, as Load does).
 // Relative names are made absolute, so the items stay valid whatever the working folder.
+// `title` gives the tag title of what `measure` measured last (none: no titles).
 int AppendCommandLineFiles(const std::vector<std::string>& arguments,
                            const std::function<double(const std::string&)>& measure, Playlist& playlist,
-                           std::FILE* err);
+                           std::FILE* err, const std::function<std::string()>& title = {});
 
 }  // namespace quimbo

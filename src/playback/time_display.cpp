@@ -8,6 +8,7 @@
 #include "face/layout.h"
 #include "playback/cd_audio.h"
 #include "playback/seek_math.h"
+#include "playlist/item_name.h"
 #include "playlist/playlist.h"
 
 namespace quimbo {
@@ -58,14 +59,25 @@ void TimeDisplay::DrawTimeDisplay(const DrawingPass& pass) {
   // Names are bytes; they are shown the way the file system's names decode.
   // The name of what is heard (the detached item while the list changed under it), or for a few
   // seconds the file that could not be played.
-  const std::string& named = notice ? state.cannotPlayPath : list.CurrentItem().path;
-  const QString name = QFile::decodeName(QByteArray::fromStdString(DisplayName(named)));
+  const QString name = notice ? QFile::decodeName(QByteArray::fromStdString(DisplayName(state.cannotPlayPath)))
+                              : ItemName(list.CurrentItem());
   const QString title = notice ? QStringLiteral("cannot play %1").arg(name) : name;
+  if (title != lastTitle) titleScroll = 0;
   lastTitle = title;
   const QRect clip = ToQRect(region::DisplayStrip);
-  // A name that does not fit ends in an ellipsis rather than in half a letter.
-  const QString shown = QFontMetrics(pass.fonts.titleFont).elidedText(title, Qt::ElideRight, clip.width());
-  pass.surface.TextOut(pass.fonts.titleFont, QColor(255, 255, 255), clip, clip.topLeft(), shown);
+  const QColor white(255, 255, 255);
+  const int width = QFontMetrics(pass.fonts.titleFont).horizontalAdvance(title);
+  if (width <= clip.width()) {
+    pass.surface.TextOut(pass.fonts.titleFont, white, clip, clip.topLeft(), title);
+    return;
+  }
+  // A title longer than the strip scrolls slowly, round and round with a gap, as players' title
+  // strips do: the whole of it is read in turn and no letter stays cut.
+  const int period = width + kTitleGap;
+  const int x = clip.left() - titleScroll % period;
+  pass.surface.TextOut(pass.fonts.titleFont, white, clip, QPoint(x, clip.top()), title);
+  pass.surface.TextOut(pass.fonts.titleFont, white, clip, QPoint(x + period, clip.top()), title);
+  titleScroll = (titleScroll + kTitleScrollStep) % period;
 }
 
 }  // namespace quimbo

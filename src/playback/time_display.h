@@ -21,6 +21,10 @@ class TimeDisplay {
   // currentIndex at the last title draw, and the text the strip showed.
   int lastTitleIndex = 0;
   QString lastTitle;
+  // How far a title longer than the strip has scrolled (pixels); 0 when the title changes.
+  int titleScroll = 0;
+  static constexpr int kTitleScrollStep = 2;  // pixels per timer pass
+  static constexpr int kTitleGap = 30;
   // Set when a file is opened: the next draw restores the title strip and the playlist's text
   // area from the skin once.
   bool displayRefresh = false;

@@ -338,7 +338,8 @@ void Transport::SaveSettings(SettingsSection& settings) const {
 }
 
 double TransportItemPlayer::MeasureDuration(const std::string& path) {
-  if (!IsCdTrack(path)) return probe_ ? probe_(path) : 0.0;
+  lastWasFile_ = !IsCdTrack(path);
+  if (lastWasFile_) return probe_ ? probe_(path) : 0.0;
   CdAudio& cd = c_.cd;
   if (cd.DeviceId() == 0) cd.OpenCdDevice();
   if (cd.DeviceId() == 0) return 0.0;

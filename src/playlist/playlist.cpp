@@ -15,6 +15,8 @@ std::string DisplayName(std::string_view path) {
   return std::string(path.substr(cut + 1));
 }
 
+std::string ShownName(const PlayItem& item) { return item.title.empty() ? DisplayName(item.path) : item.title; }
+
 ItemLength LengthOf(const PlayItem& item) {
   // Durations come from devices and files; a NaN or a value beyond 32 bits reads as no length
   // rather than as undefined behaviour.

@@ -26,6 +26,9 @@ struct PlayItem {
   // Seconds for a media file; for a CD track the device's MSF length (minutes in bits 0-7,
   // seconds in 8-15, frames in 16-23) stored as a double. 0: no measurable length.
   double duration = 0.0;
+  // What the file's tags name it ("Artist – Title"), read when it was measured; empty: none.
+  // Bytes as the file has them, never stored in a .pla file.
+  std::string title = {};
 
   bool operator==(const PlayItem&) const = default;
 };
@@ -35,6 +38,8 @@ bool IsCdTrack(std::string_view path);
 // The name after the path's last separator ('\' as the playlist files and CD items write it, or
 // '/'); the whole path when it holds neither; empty when the path ends in one.
 std::string DisplayName(std::string_view path);
+// The name the face shows for the item: its tag title, else DisplayName of its path.
+std::string ShownName(const PlayItem& item);
 
 // An item's length as the display reads it: whole minutes and the seconds beyond them. Frames of
 // a CD track are dropped.

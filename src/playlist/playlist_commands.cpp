@@ -17,7 +17,7 @@ void PlaylistCommands::OpenMediaFile() {
   if (const std::optional<std::string> chosen = dialogs_.OpenMediaFile()) {
     const double duration = MeasureDuration(*chosen);
     list.ClearItems();
-    list.AppendItem({*chosen, duration});
+    list.AppendItem({*chosen, duration, player_.MeasuredTitle()});
     list.ResetIndices();
     player_.StartCurrentItem();
   } else {
@@ -34,7 +34,7 @@ void PlaylistCommands::AppendMeasured(const std::vector<std::string>& paths) {
     const std::string& path = paths[static_cast<size_t>(i)];
     if (path.empty()) continue;
     const double duration = MeasureDuration(path);
-    if (duration > 0.0) playlist_.AppendItem({path, duration});
+    if (duration > 0.0) playlist_.AppendItem({path, duration, player_.MeasuredTitle()});
   }
   dialogs_.MeasuringDone();
 }

@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "face/layout.h"
+#include "playlist/item_name.h"
 #include "playlist/playlist.h"
 
 namespace quimbo {
@@ -76,7 +77,7 @@ void PlaylistPanel::DrawPlaylistPanel(const DrawingPass& pass) {
     const QColor& colour = k == list.PlayingRow() ? kCurrentColour : kTextColour;
     const QColor* background = k == list.selectedIndex ? &kSelectedBackground : nullptr;
     const QString length = QString::fromStdString(FormatDuration(item));
-    const QString name = QFile::decodeName(QByteArray::fromStdString(DisplayName(item.path)));
+    const QString name = ItemName(item);
     const RowCells cells = LayOutRow(pass.fonts.panelFont, y, name, length);
     pass.surface.TextOut(pass.fonts.panelFont, colour, cells.nameCell, cells.nameCell.topLeft(), cells.name, background);
     pass.surface.TextOut(pass.fonts.panelFont, colour, cells.lengthCell, cells.lengthCell.topLeft(), length, background);

@@ -215,5 +215,35 @@ TEST_F(FaceAnswers, AFileThatCannotBePlayedIsNamedInTheTitleStripForAWhile) {
   EXPECT_EQ(view->MediaPlayer()->GetPlayState(), PlayState::kPlaying);
 }
 
+// Names from tags: the strip and the rows name a tagged file "Artist – Title", an untagged one by
+// its file name, whether it came from the command line or a drop; a title longer than the strip
+// scrolls, a short one stands still.
+TEST_F(FaceAnswers, TheFaceNamesFilesByTheirTags) {
+  Start(0);
+  const tm::Audio tone = tm::Sine(440, 0.3, 20.0, 8000, 1);
+  const std::string tagged = dir.File("tagged.flac"), plain = dir.File("plain.wav"), dropped = dir.File("d.ogg");
+  const std::string longTitle = "A title far too long to fit the display strip of the face at once";
+  tm::WriteTaggedAudio(tagged, tone, tm::AudioFormat::kFlac, {{"artist", "Ana"}, {"title", "Rain"}});
+  tm::WriteAudio(plain, tone, tm::AudioFormat::kWavS16);
+  tm::WriteTaggedAudio(dropped, tm::Sine(440, 0.3, 20.0, 44100, 2), tm::AudioFormat::kOggVorbis, {{"title", longTitle}});
+  view->OpenCommandLineFiles({tagged, plain});
+  Drop(dropped);
+  ASSERT_EQ(view->PlaylistModel().ItemCount(), 3);
+  EXPECT_EQ(view->PlaylistModel().ItemAt(0).title, "Ana \xE2\x80\x93 Rain");
+  EXPECT_EQ(view->PlaylistModel().ItemAt(1).title, "");
+  EXPECT_EQ(view->PlaylistModel().ItemAt(2).title, longTitle);
+  ASSERT_TRUE(RunUntil([&] { return view->MediaPlayer()->GetPlayState() == PlayState::kPlaying; }));
+  const QImage still = TitleStrip();
+  EXPECT_EQ(view->Time().lastTitle, QString::fromUtf8("Ana \xE2\x80\x93 Rain"));
+  EXPECT_EQ(TitleStrip(), still) << "a title that fits stands still";
+  Press(ID_BTN_NEXT);
+  TitleStrip();
+  EXPECT_EQ(view->Time().lastTitle, QStringLiteral("plain.wav"));
+  Press(ID_BTN_NEXT);
+  const QImage first = TitleStrip();
+  EXPECT_EQ(view->Time().lastTitle, QString::fromStdString(longTitle));
+  EXPECT_NE(TitleStrip(), first) << "a long title scrolls";
+}
+
 }  // namespace
 }  // namespace quimbo

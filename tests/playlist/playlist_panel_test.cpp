@@ -180,6 +180,22 @@ TEST_F(PanelTest, ARowShowsItsNameAndLengthUncut) {
   EXPECT_EQ(surface.Image().copy(row), whole.Image().copy(row));
 }
 
+// A row names a tagged item by its title, drawn as a file of that name would be.
+TEST_F(PanelTest, ARowShowsTheTagTitleInPlaceOfTheFileName) {
+  rig.playlist.AppendItem({"/music/track07.mp3", 61.0, "Ana \xE2\x80\x93 Rain"});
+  panel.DrawPlaylistPanel(pass);
+  const QImage tagged = surface.Image().copy(10, 165, 130, 12);
+  rig.playlist.ClearItems();
+  rig.playlist.AppendItem({"/music/Ana \xE2\x80\x93 Rain", 61.0});
+  panel.DrawPlaylistPanel(pass);
+  EXPECT_EQ(surface.Image().copy(10, 165, 130, 12), tagged);
+  // Bytes that are not UTF-8 show as replacements, drawn like any text.
+  rig.playlist.ClearItems();
+  rig.playlist.AppendItem({"/music/x.mp3", 61.0, "bad \xFF\xFE bytes"});
+  panel.DrawPlaylistPanel(pass);
+  EXPECT_NE(surface.Image().copy(10, 165, 130, 12), tagged);
+}
+
 TEST_F(PanelTest, CurrentRowIsRedAndThePickedRowOpaque) {
   Items(3);
   rig.playlist.currentIndex = 1;

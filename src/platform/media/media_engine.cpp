@@ -110,6 +110,7 @@ void MediaEngine::Close() {
   epoch_ = 0;
   duration_ = 0;
   durationEstimated_ = false;
+  title_.clear();
   imageWidth_ = 0;
   imageHeight_ = 0;
 }
@@ -135,6 +136,7 @@ bool MediaEngine::Open(const std::string& path) {
   }
   duration_ = length.seconds;
   durationEstimated_ = length.estimated;
+  title_ = TagTitle(file->fmt.get());
   file_ = std::move(file);
   state_.store(kStateStopped);
   if (before != kStateStopped) Post(EngineEvent::Kind::kPlayStateChange, serial_.load(), before, kStateStopped);

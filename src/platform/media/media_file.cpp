@@ -217,4 +217,31 @@ int PictureStream(const AVFormatContext* fmt) {
   return -1;
 }
 
+namespace {
+
+std::string FirstTag(const AVFormatContext* fmt, const char* key) {
+  if (const AVDictionaryEntry* e = av_dict_get(fmt->metadata, key, nullptr, 0); e && e->value && *e->value) return e->value;
+  for (unsigned i = 0; i < fmt->nb_streams; ++i) {
+    const AVDictionaryEntry* e = av_dict_get(fmt->streams[i]->metadata, key, nullptr, 0);
+    if (e && e->value && *e->value) return e->value;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string TagTitle(const AVFormatContext* fmt) {
+  if (!fmt) return {};
+  std::string title = FirstTag(fmt, "title");
+  if (title.empty()) return {};
+  const std::string artist = FirstTag(fmt, "artist");
+  std::string text = artist.empty() ? title : artist + " \xE2\x80\x93 " + title;  // an en dash
+  constexpr size_t kMaxBytes = 400;
+  if (text.size() > kMaxBytes) text.resize(kMaxBytes);
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  }
+  return text;
+}
+
 }  // namespace quimbo::media

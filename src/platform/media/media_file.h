@@ -72,6 +72,12 @@ bool PlayableAudio(const AVStream* s, bool infoRead);
 // True when the file has playable sound or any picture stream.
 bool HasPlayableStream(const AVFormatContext* fmt, bool infoRead);
 
+// What the file's tags name it: "Artist – Title", or the title alone; empty without a title.
+// The container's tags come first, then each stream's (Ogg and Opus keep theirs on the stream).
+// Control bytes become spaces and the text is held to 400 bytes; the bytes are otherwise as the
+// file has them (the face decodes them as UTF-8, showing what is not valid as replacements).
+std::string TagTitle(const AVFormatContext* fmt);
+
 // The stream to take pictures from: a real video stream, not attached cover art; -1 when none.
 int PictureStream(const AVFormatContext* fmt);
 
