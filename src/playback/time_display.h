@@ -1,6 +1,8 @@
 // The time display in the display strip: four digits (minutes and seconds of the current item's
-// position) and the item's name above them. Drawn at the end of the status panel on each tick
-// while no picture covers the strip.
+// position) and the item's name above them (its tag title, else its file name; the detached
+// item's while the list changed under a sound; "cannot play NAME" for kCannotPlayPasses passes
+// after a file failed to open). A name longer than the strip scrolls. Drawn at the end of the
+// status panel on each tick while no picture covers the strip.
 //
 // Threading: UI thread only.
 #pragma once
