@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 #include "platform/card/sound_card.h"
 #include "platform/card/wave_out_voice.h"
@@ -34,6 +35,16 @@ double StreamSeconds(const AVStream* s, int64_t ts) {
   double t = ts * av_q2d(s->time_base);
   if (s->start_time != AV_NOPTS_VALUE) t -= s->start_time * av_q2d(s->time_base);
   return t;
+}
+
+// The input and output frames at which continuous resampling from `in` Hz to `out` Hz lands
+// exactly on an output frame: every `in` input frames, `out` output frames.
+struct Grid {
+  int64_t in = 1, out = 1;
+};
+Grid GridOf(int inRate, int outRate) {
+  const int64_t g = std::gcd(inRate, outRate);
+  return g > 0 ? Grid{inRate / g, outRate / g} : Grid{};
 }
 
 bool OpenDecoder(AVFormatContext* fmt, int index, CodecPtr& out) {
@@ -188,29 +199,52 @@ bool MediaEngine::Decoder::ConvertAndWrite(const uint8_t** in, int count) {
   return drop == got || WriteAll(audioOut_.data() + 2 * static_cast<size_t>(drop), got - drop);
 }
 
+bool MediaEngine::Decoder::StartPriming(const AVFrame* fr, int& skip) {
+  const double t0 = StreamSeconds(fmt_->streams[f_.audio], fr->best_effort_timestamp);
+  if (!std::isfinite(t0)) {
+    discardBefore_ = -1;  // no time to place it by: played as it comes
+    return true;
+  }
+  // Continuous play puts input frame k * grid.in on output frame k * grid.out exactly. A
+  // resampler restarted at such a frame, with its filter primed over the lead, makes the very
+  // samples continuous play makes; restarted anywhere else its output sits a fraction of a
+  // sample off theirs.
+  const Grid grid = GridOf(fr->sample_rate, rate_);
+  const int64_t first = std::llround(std::clamp(t0, -kMaxPosition, kMaxPosition) * fr->sample_rate);
+  const int64_t target = std::llround(std::clamp(discardBefore_, 0.0, kMaxPosition) * rate_);
+  int64_t k = std::max<int64_t>(0, (target - std::llround(kResamplerLead * rate_)) / grid.out);
+  if (k * grid.in < first) k = (first + grid.in - 1) / grid.in;  // landed late: the next point
+  if (k * grid.out > target) {
+    // No grid point before the target: the nearest output frame will do.
+    const double t1 = t0 + double(fr->nb_samples) / fr->sample_rate;
+    dropFrames_ = std::llround(std::clamp(discardBefore_ - t0, 0.0, t1 - t0) * rate_);
+    discardBefore_ = -1;
+    return true;
+  }
+  if (k * grid.in >= first + fr->nb_samples) return false;  // all before the priming
+  skip = static_cast<int>(k * grid.in - first);
+  dropFrames_ = target - k * grid.out;
+  discardBefore_ = -1;
+  return true;
+}
+
 MediaEngine::Decoder::Outcome MediaEngine::Decoder::HandleAudio(AVFrame* fr) {
-  const AVStream* s = fmt_->streams[f_.audio];
   const int channels = fr->ch_layout.nb_channels;
   if (fr->sample_rate < kMinSampleRate || fr->sample_rate > kMaxSampleRate || fr->nb_samples <= 0 ||
       channels > kMaxChannels) {
     return Outcome::kUnusable;
   }
-  if (discardBefore_ >= 0) {
-    const double t0 = StreamSeconds(s, fr->best_effort_timestamp);
-    if (std::isfinite(t0)) {
-      const double t1 = t0 + double(fr->nb_samples) / fr->sample_rate;
-      if (t1 <= discardBefore_ - kResamplerLead) return Outcome::kUsed;
-      // The sound just before the target still goes through the resampler, so that its filter
-      // has the history it would have in continuous play; its output is dropped.
-      dropFrames_ = std::llround(std::clamp(discardBefore_ - t0, 0.0, t1 - t0 + kResamplerLead) * rate_);
-    }
-    discardBefore_ = -1;
-  }
+  int skip = 0;
+  if (discardBefore_ >= 0 && !StartPriming(fr, skip)) return Outcome::kUsed;
   if (!ConfigureResampler(fr)) return Outcome::kUnusable;
   inputPlanes_.assign(static_cast<size_t>(std::max(1, channels)), nullptr);
-  const int planes = av_sample_fmt_is_planar(static_cast<AVSampleFormat>(fr->format)) ? channels : 1;
-  for (int c = 0; c < planes; ++c) inputPlanes_[c] = fr->extended_data[c];
-  return ConvertAndWrite(inputPlanes_.data(), fr->nb_samples) ? Outcome::kUsed : Outcome::kInterrupted;
+  const bool planar = av_sample_fmt_is_planar(static_cast<AVSampleFormat>(fr->format));
+  const int planes = planar ? channels : 1;
+  const size_t skipBytes = static_cast<size_t>(skip) *
+                           static_cast<size_t>(av_get_bytes_per_sample(static_cast<AVSampleFormat>(fr->format))) *
+                           static_cast<size_t>(planar ? 1 : channels);
+  for (int c = 0; c < planes; ++c) inputPlanes_[c] = fr->extended_data[c] + skipBytes;
+  return ConvertAndWrite(inputPlanes_.data(), fr->nb_samples - skip) ? Outcome::kUsed : Outcome::kInterrupted;
 }
 
 // Scales `fr` into a W x H picture, letterboxed, and queues it for `time`.
@@ -292,7 +326,10 @@ void MediaEngine::Decoder::BeginSegment(double target, uint64_t epoch) {
   if (!(target <= 0 && atStart_)) {
     // Land a little early: decoders with overlapping frames or a bit reservoir need the frames
     // before the target to get its first samples right; those are decoded and dropped.
-    const double from = std::clamp(target - kSeekPreroll, 0.0, kMaxPosition);
+    // Rates with a coarse output grid (see StartPriming) land earlier by one grid step.
+    const int inRate = f_.audio >= 0 ? fmt_->streams[f_.audio]->codecpar->sample_rate : 0;
+    const double gridStep = inRate > 0 ? std::min(1.0, double(GridOf(inRate, rate_).in) / inRate) : 0.0;
+    const double from = std::clamp(target - kSeekPreroll - gridStep, 0.0, kMaxPosition);
     const int64_t start = fmt_->start_time != AV_NOPTS_VALUE ? fmt_->start_time : 0;
     const int64_t ts = static_cast<int64_t>(from * AV_TIME_BASE) + std::clamp<int64_t>(start, -(int64_t(1) << 52),
                                                                                        int64_t(1) << 52);

@@ -85,6 +85,9 @@ struct MediaEngine::Decoder {
   bool PadTo(double seconds);
   bool ConfigureResampler(const AVFrame* fr);
   bool ConvertAndWrite(const uint8_t** in, int count);
+  // After a seek: where in `fr` the resampler's priming starts (`skip` frames in) and how much of
+  // its output to drop before the target; false when all of `fr` comes before the priming.
+  bool StartPriming(const AVFrame* fr, int& skip);
   Outcome HandleAudio(AVFrame* fr);
   Outcome HandleVideo(AVFrame* fr);
   bool QueuePicture(AVFrame* fr, double time, double aspect, int W, int H);
