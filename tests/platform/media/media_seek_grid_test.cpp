@@ -100,7 +100,8 @@ INSTANTIATE_TEST_SUITE_P(Rates, SeekOnGrid,
                                            GridCase{"flac_32000", tm::AudioFormat::kFlac, 32000},
                                            GridCase{"wav_44100", tm::AudioFormat::kWavS16, 44100},
                                            GridCase{"wav_22050", tm::AudioFormat::kWavS16, 22050},
-                                           GridCase{"wav_32000", tm::AudioFormat::kWavS16, 32000}),
+                                           GridCase{"wav_32000", tm::AudioFormat::kWavS16, 32000},
+                                           GridCase{"mp3_44100", tm::AudioFormat::kMp3, 44100}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
