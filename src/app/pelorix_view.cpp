@@ -49,6 +49,8 @@ CPelorixView::CPelorixView(CMainFrame* owner, CallLog log)
   setFocus();
   BindCommands();
   BindMixerContext();
+  // The desktop's commands and a second start's hand-off change the face as a click does.
+  desktopPlayer.onCommand = [this] { WakeTimer(TimerRest::Event::kDesktop); };
 }
 
 CPelorixView::~CPelorixView() { OnDestroy(); }
@@ -86,7 +88,10 @@ const std::array<CPelorixView::Step, 25> CPelorixView::kStartUpSteps{{
     {"DiscoverMixer", [](CPelorixView& v) { v.mixerReady = v.mixerSliders.DiscoverMixer(); }},
     {"EmptySkinFile", [](CPelorixView& v) { v.skinMenu.Skin().file.clear(); }},
     {"ApplyVoiceLine", [](CPelorixView& v) { v.effects.ApplyVoiceLine(); }},
-    {"StartTimer", [](CPelorixView& v) { v.timerId = v.startTimer(kTimerPeriodMs); }},
+    {"StartTimer", [](CPelorixView& v) {
+       v.timerId = v.startTimer(kTimerPeriodMs);
+       v.timerRest.Started();
+     }},
     {"SetRegion", [](CPelorixView& v) { v.frame->SetWindowRegion(CMainFrame::ShapeRegion()); }},
     {"LoadSettings", [](CPelorixView& v) { v.LoadSettings(); }},
     {"DropMissingSkinFile", [](CPelorixView& v) { v.skinMenu.DropMissingSkinFile(); }},
@@ -106,6 +111,7 @@ const std::array<CPelorixView::Step, 11> CPelorixView::kTearDownSteps{{
     {"StopTimer", [](CPelorixView& v) {
        if (v.timerId != 0) v.killTimer(v.timerId);
        v.timerId = 0;
+       v.timerRest.Stopped();
      }},
     {"ClearItems", [](CPelorixView& v) { v.playlistPanel.ClearItems(); }},
     {"DeleteMediaPlayer", [](CPelorixView& v) { v.DeleteMediaPlayer(); }},
@@ -140,6 +146,7 @@ void CPelorixView::SetDeviceStartValues() {
 void CPelorixView::CreateMediaPlayer() {
   mediaPlayer = std::make_unique<CMediaPlayer2>();
   mediaPlayer->onEndOfStream = [this](int32_t) {
+    WakeTimer(TimerRest::Event::kDeviceNotification);
     Trace("OnEndOfStream");
     transport.OnEndOfStream();
   };
@@ -259,7 +266,10 @@ void CPelorixView::DeleteMediaPlayer() {
 // ---- Commands -------------------------------------------------------------------------------
 
 void CPelorixView::OnCommand(uint32_t word) {
+  WakeTimer(TimerRest::Event::kCommand);
   commands.Dispatch(word, [this](std::string_view name) { Trace(name); });
+  // A command's dialog runs the event loop, where the pass may rest before the choice is made.
+  WakeTimer(TimerRest::Event::kCommand);
 }
 
 // The window commands' cases (the command table names them in the call log).
@@ -298,14 +308,34 @@ void CPelorixView::paintEvent(QPaintEvent* event) {
   for (const QRect& r : event->region()) p.drawImage(r.topLeft(), surface.Image(), r);
 }
 
-void CPelorixView::PresentChanges() {
+bool CPelorixView::PresentChanges() {
   const QRegion changed = surface.TakeDirty();
-  if (!changed.isEmpty()) update(changed);
+  if (changed.isEmpty()) return false;
+  update(changed);
+  return true;
 }
 
 void CPelorixView::timerEvent(QTimerEvent* event) {
-  if (event->timerId() == timerId) OnTimer();
-  else QWidget::timerEvent(event);
+  if (event->timerId() != timerId) {
+    QWidget::timerEvent(event);
+    return;
+  }
+  const bool changed = OnTimer();
+  if (timerRest.AfterPass(PassState(), changed)) killTimer(std::exchange(timerId, 0));
+}
+
+TimerRest::PassState CPelorixView::PassState() {
+  TimerRest::PassState s;
+  s.playing = (mediaPlayer && mediaPlayer->GetPlayState() == PlayState::kPlaying) ||
+              (cdAudio.DeviceId() != 0 && cdAudio.QueryCdMode() == kMciModePlay);
+  s.recording = recorderPanel.state.waveDeviceId != 0;
+  s.cdPolling = cdPoller.checkAudioCd;
+  s.controlHeld = router.dragMode != DragMode::kNone;
+  return s;
+}
+
+void CPelorixView::WakeTimer(TimerRest::Event event) {
+  if (timerRest.Wake(event)) timerId = startTimer(kTimerPeriodMs);
 }
 
 // ---- Pointer --------------------------------------------------------------------------------
@@ -322,18 +352,21 @@ void CPelorixView::mousePressEvent(QMouseEvent* event) {
     QWidget::mousePressEvent(event);
     return;
   }
+  WakeTimer(TimerRest::Event::kPointer);
   const QPoint p = event->position().toPoint();
   event->accept();
   if (!router.Press(p.x(), p.y())) frame->OnLButtonDown(event->globalPosition().toPoint());
 }
 
 void CPelorixView::mouseMoveEvent(QMouseEvent* event) {
+  WakeTimer(TimerRest::Event::kPointer);
   const QPoint p = event->position().toPoint();
   if (IsOverView(p)) router.Move(p.x(), p.y());
   QWidget::mouseMoveEvent(event);
 }
 
 void CPelorixView::mouseReleaseEvent(QMouseEvent* event) {
+  WakeTimer(TimerRest::Event::kPointer);
   const QPoint p = event->position().toPoint();
   if (event->button() == Qt::LeftButton && IsOverView(p)) router.Release(p.x(), p.y());
   QWidget::mouseReleaseEvent(event);
@@ -344,6 +377,7 @@ void CPelorixView::mouseDoubleClickEvent(QMouseEvent* event) {
     QWidget::mouseDoubleClickEvent(event);
     return;
   }
+  WakeTimer(TimerRest::Event::kPointer);
   // The second press of a double-click is only this: no zone test, no window move.
   const QPoint p = event->position().toPoint();
   event->accept();

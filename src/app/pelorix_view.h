@@ -51,6 +51,7 @@
 #include "playback/mci_cd_audio.h"
 #include "playback/seek_bar.h"
 #include "playback/time_display.h"
+#include "playback/timer_rest.h"
 #include "playback/transport.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_dialogs.h"
@@ -88,7 +89,8 @@ class CPelorixView : public QWidget, public ZoneOperations {
   void OnDestroy();
   // The command handler: selection on the whole 32-bit command word.
   void OnCommand(uint32_t word);
-  void OnTimer();
+  // The timer pass; answers whether the face changed.
+  bool OnTimer();
   // Files from the command line join the playlist (measured by durationProbe); the first plays
   // unless `play` is false.
   void OpenCommandLineFiles(const std::vector<std::string>& files, bool play = true);
@@ -101,6 +103,8 @@ class CPelorixView : public QWidget, public ZoneOperations {
 
   const Surface& WindowSurface() const { return surface; }
   CMainFrame* Frame() const { return frame; }
+  // The timer pass rests (idle, nothing to change); the next event starts it again.
+  bool TimerResting() const { return timerRest.Resting(); }
 
   // The owners of what the shell shows, for the whole-program tests.
   Playlist& PlaylistModel() { return playlist; }
@@ -152,12 +156,17 @@ class CPelorixView : public QWidget, public ZoneOperations {
   void FacePaint();
   // Runs draw with a pass over the current atlas and the surface, then presents what changed.
   template <class Draw>
-  void WithDrawingPass(Draw&& draw) {
+  bool WithDrawingPass(Draw&& draw) {
     const SkinAtlas atlas = LoadAtlas();
     draw(DrawingPass{atlas, surface, fonts});
-    PresentChanges();
+    return PresentChanges();
   }
-  void PresentChanges();
+  // Answers whether anything changed.
+  bool PresentChanges();
+  // An event that may change the face: a resting timer pass starts again.
+  void WakeTimer(TimerRest::Event event);
+  // What keeps the timer pass running whatever it drew.
+  TimerRest::PassState PassState();
   // The command table's cases (view_parts.cpp).
   void BindCommands();
   // A key's or the wheel's request: a button's command through the command table, or a step of
@@ -223,6 +232,7 @@ class CPelorixView : public QWidget, public ZoneOperations {
   std::array<HotZone, kHotZoneCount> hotZones{};
   FaceFonts fonts;
   int timerId = 0;
+  TimerRest timerRest;
   CSettings settings;
   CLanguage language;
   Surface surface;

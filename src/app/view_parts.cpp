@@ -64,6 +64,7 @@ double CPelorixView::MeasureWithProbe(const std::string& path) {
 std::string CPelorixView::MeasuredTitle() const { return durationProbe ? durationProbe->GetTitle() : std::string(); }
 void CPelorixView::OpenCommandLineFiles(const std::vector<std::string>& files, bool play) {
   if (files.empty()) return;
+  WakeTimer(TimerRest::Event::kCommand);
   auto measure = [this](const std::string& path) { return MeasureWithProbe(path); };
   auto title = [this] { return MeasuredTitle(); };
   if (AppendCommandLineFiles(files, measure, playlist, stderr, title) > 0 && play) transport.Play();
@@ -91,14 +92,19 @@ void CPelorixView::dropEvent(QDropEvent* event) {
     if (url.isLocalFile()) paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
   }
   if (paths.empty() || !TakeAsCopy(event)) return;
+  WakeTimer(TimerRest::Event::kDrop);
   playlistPanel.commands.AddDropped(paths);
+  WakeTimer(TimerRest::Event::kDrop);  // the pass may have rested while a progress dialog ran
 }
-void CPelorixView::OnMciNotify(uint32_t code, uint32_t deviceId) { transport.OnCdNotify(code, deviceId); }
+void CPelorixView::OnMciNotify(uint32_t code, uint32_t deviceId) {
+  WakeTimer(TimerRest::Event::kDeviceNotification);
+  transport.OnCdNotify(code, deviceId);
+}
 
 // ---- The timer pass: the painters in their order, then the CD poll ---------------------------
 
-void CPelorixView::OnTimer() {
-  WithDrawingPass([this](const DrawingPass& pass) {
+bool CPelorixView::OnTimer() {
+  const bool changed = WithDrawingPass([this](const DrawingPass& pass) {
     if (player.videoHidden) {  // the picture covers the status panel
       Trace("DrawStatusPanel");
       statusPanel.DrawStatusPanel(pass);
@@ -119,6 +125,7 @@ void CPelorixView::OnTimer() {
   Trace("PollCdDrive");
   cdPoller.PollCdDrive();
   desktopPlayer.TimerPass();
+  return changed;
 }
 
 // ---- Zone operations: the pointer router's calls, each with a drawing pass -------------------
@@ -183,10 +190,12 @@ void CPelorixView::BindMixerContext() {
   m.dragMode = &router.dragMode;
   m.getVolume = [this] { return mediaPlayer ? mediaPlayer->GetVolume() : 0; };
   m.setVolume = [this](int32_t v) {
+    WakeTimer(TimerRest::Event::kMixerChange);
     if (mediaPlayer) mediaPlayer->SetVolume(v);
   };
   m.getMute = [this] { return mediaPlayer ? mediaPlayer->GetMute() : false; };
   m.setMute = [this](bool on) {
+    WakeTimer(TimerRest::Event::kMixerChange);
     if (mediaPlayer) mediaPlayer->SetMute(on);
   };
 }
@@ -199,10 +208,12 @@ void CPelorixView::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
     return;
   }
+  WakeTimer(TimerRest::Event::kKey);
   event->accept();
   RouteFaceInput(input);
 }
 void CPelorixView::wheelEvent(QWheelEvent* event) {
+  WakeTimer(TimerRest::Event::kPointer);
   event->accept();
   const QPoint p = event->position().toPoint();
   RouteFaceInput(WheelInput(hotZones, p.x(), p.y(), wheelNotches.Add(event->angleDelta().y())));

@@ -62,6 +62,7 @@ Loop DesktopPlayer::LoopStatus() const {
 bool DesktopPlayer::Shuffle() const { return c_.player.state.repeatMode == RepeatMode::kShuffle; }
 
 void DesktopPlayer::SetLoopStatus(Loop loop) {
+  Woken();
   RepeatMode& mode = c_.player.state.repeatMode;
   switch (loop) {
     case Loop::kNone:
@@ -77,6 +78,7 @@ void DesktopPlayer::SetLoopStatus(Loop loop) {
 }
 
 void DesktopPlayer::SetShuffle(bool on) {
+  Woken();
   RepeatMode& mode = c_.player.state.repeatMode;
   if (on) {
     mode = RepeatMode::kShuffle;
@@ -91,6 +93,7 @@ double DesktopPlayer::Volume() const {
 }
 
 void DesktopPlayer::SetVolume(double volume) {
+  Woken();
   if (!std::isfinite(volume)) return;
   const int steps = static_cast<int>(std::lround(std::clamp(volume, 0.0, 1.0) * kVolumeSteps));
   if (c_.setVolume) c_.setVolume(kVolumeMin + steps * kVolumeStep);
@@ -134,6 +137,7 @@ bool DesktopPlayer::CanSeek() const {
 }
 
 void DesktopPlayer::Run(Command command) {
+  Woken();
   Transport& t = c_.transport;
   switch (command) {
     case Command::kPlay:
@@ -162,6 +166,7 @@ void DesktopPlayer::Run(Command command) {
 }
 
 bool DesktopPlayer::SeekBy(int64_t offsetUs) {
+  Woken();
   if (!CanSeek()) return false;
   const int64_t target = PositionUs() + offsetUs;
   if (target >= Current().lengthUs) {
@@ -172,12 +177,14 @@ bool DesktopPlayer::SeekBy(int64_t offsetUs) {
 }
 
 bool DesktopPlayer::SetPositionUs(int64_t positionUs) {
+  Woken();
   if (!CanSeek() || positionUs < 0 || positionUs > Current().lengthUs) return false;
   c_.player.mediaPlayer.SetCurrentPosition(static_cast<double>(positionUs) / 1e6);
   return true;
 }
 
 int DesktopPlayer::Open(const std::vector<std::string>& files, bool enqueue, std::FILE* err) {
+  Woken();
   Playlist& list = c_.player.playlist;
   if (enqueue) return AppendCommandLineFiles(files, c_.measure, list, err);
   Playlist fresh;

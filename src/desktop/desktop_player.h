@@ -88,8 +88,14 @@ class DesktopPlayer {
     if (onTimerPass) onTimerPass();
   }
   std::function<void()> onTimerPass;
+  // Before each command that can change what plays or how the face looks (the face's timer pass
+  // may be resting).
+  std::function<void()> onCommand;
 
  private:
+  void Woken() {
+    if (onCommand) onCommand();
+  }
   DesktopContext c_;
 };
 
