@@ -308,11 +308,9 @@ void CPelorixView::paintEvent(QPaintEvent* event) {
   for (const QRect& r : event->region()) p.drawImage(r.topLeft(), surface.Image(), r);
 }
 
-bool CPelorixView::PresentChanges() {
+void CPelorixView::PresentChanges() {
   const QRegion changed = surface.TakeDirty();
-  if (changed.isEmpty()) return false;
-  update(changed);
-  return true;
+  if (!changed.isEmpty()) update(changed);
 }
 
 void CPelorixView::timerEvent(QTimerEvent* event) {
@@ -320,8 +318,8 @@ void CPelorixView::timerEvent(QTimerEvent* event) {
     QWidget::timerEvent(event);
     return;
   }
-  const bool changed = OnTimer();
-  if (timerRest.AfterPass(PassState(), changed)) killTimer(std::exchange(timerId, 0));
+  OnTimer();
+  if (timerRest.AfterPass(PassState())) killTimer(std::exchange(timerId, 0));
 }
 
 TimerRest::PassState CPelorixView::PassState() {

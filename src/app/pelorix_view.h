@@ -89,8 +89,7 @@ class CPelorixView : public QWidget, public ZoneOperations {
   void OnDestroy();
   // The command handler: selection on the whole 32-bit command word.
   void OnCommand(uint32_t word);
-  // The timer pass; answers whether the face changed.
-  bool OnTimer();
+  void OnTimer();
   // Files from the command line join the playlist (measured by durationProbe); the first plays
   // unless `play` is false.
   void OpenCommandLineFiles(const std::vector<std::string>& files, bool play = true);
@@ -156,13 +155,12 @@ class CPelorixView : public QWidget, public ZoneOperations {
   void FacePaint();
   // Runs draw with a pass over the current atlas and the surface, then presents what changed.
   template <class Draw>
-  bool WithDrawingPass(Draw&& draw) {
+  void WithDrawingPass(Draw&& draw) {
     const SkinAtlas atlas = LoadAtlas();
     draw(DrawingPass{atlas, surface, fonts});
-    return PresentChanges();
+    PresentChanges();
   }
-  // Answers whether anything changed.
-  bool PresentChanges();
+  void PresentChanges();
   // An event that may change the face: a resting timer pass starts again.
   void WakeTimer(TimerRest::Event event);
   // What keeps the timer pass running whatever it drew.

@@ -103,8 +103,8 @@ void CPelorixView::OnMciNotify(uint32_t code, uint32_t deviceId) {
 
 // ---- The timer pass: the painters in their order, then the CD poll ---------------------------
 
-bool CPelorixView::OnTimer() {
-  const bool changed = WithDrawingPass([this](const DrawingPass& pass) {
+void CPelorixView::OnTimer() {
+  WithDrawingPass([this](const DrawingPass& pass) {
     if (player.videoHidden) {  // the picture covers the status panel
       Trace("DrawStatusPanel");
       statusPanel.DrawStatusPanel(pass);
@@ -125,7 +125,6 @@ bool CPelorixView::OnTimer() {
   Trace("PollCdDrive");
   cdPoller.PollCdDrive();
   desktopPlayer.TimerPass();
-  return changed;
 }
 
 // ---- Zone operations: the pointer router's calls, each with a drawing pass -------------------

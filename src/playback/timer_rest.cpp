@@ -2,10 +2,10 @@
 
 namespace quimbo {
 
-bool TimerRest::AfterPass(const PassState& s, bool changedFace) {
+bool TimerRest::AfterPass(const PassState& s) {
   if (state_ != State::kRunning) return false;
-  const bool busy = s.playing || s.recording || s.cdPolling || s.controlHeld;
-  quiet_ = busy || changedFace ? 0 : quiet_ + 1;
+  const bool busy = s.playing || s.recording || s.cdPolling || s.controlHeld || s.timed;
+  quiet_ = busy ? 0 : quiet_ + 1;
   if (quiet_ < kQuietPasses) return false;
   state_ = State::kResting;
   return true;

@@ -11,45 +11,40 @@ namespace {
 using S = TimerRest::PassState;
 using E = TimerRest::Event;
 
-// Passes with the same state and face: does the timer stop, and after how many?
-struct RestCase {
-  std::string name;
-  S state;
-  bool changedFace;
-  bool rests;
-};
-
-TEST(TimerRest, RestsOnlyWhenNothingRunsAndTheFaceStaysTheSame) {
-  const RestCase cases[] = {
-      {"idle, face unchanged", {}, false, true},
-      {"idle, face changing", {}, true, false},
-      {"playing", {.playing = true}, false, false},
-      {"recording", {.recording = true}, false, false},
-      {"CD listing asked for", {.cdPolling = true}, false, false},
-      {"a thumb being dragged", {.controlHeld = true}, false, false},
+// Passes in the same state: does the timer stop, and after how many?
+TEST(TimerRest, RestsOnlyWhenNothingRunsOrIsTimed) {
+  const struct {
+    std::string name;
+    S state;
+    bool rests;
+  } cases[] = {
+      {"idle", {}, true},
+      {"playing", {.playing = true}, false},
+      {"recording", {.recording = true}, false},
+      {"CD listing asked for", {.cdPolling = true}, false},
+      {"a thumb being dragged", {.controlHeld = true}, false},
+      {"a notice on show", {.timed = true}, false},
   };
-  for (const RestCase& c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TimerRest rest;
     rest.Started();
     int stoppedAt = 0;
     for (int pass = 1; pass <= 10 && stoppedAt == 0; ++pass) {
-      if (rest.AfterPass(c.state, c.changedFace)) stoppedAt = pass;
+      if (rest.AfterPass(c.state)) stoppedAt = pass;
     }
     EXPECT_EQ(stoppedAt, c.rests ? TimerRest::kQuietPasses : 0);
     EXPECT_EQ(rest.Resting(), c.rests);
   }
 }
 
-TEST(TimerRest, AChangeOrABusyPassStartsTheQuietCountOver) {
+TEST(TimerRest, ABusyPassStartsTheIdleCountOver) {
   TimerRest rest;
   rest.Started();
-  for (int i = 1; i < TimerRest::kQuietPasses; ++i) EXPECT_FALSE(rest.AfterPass({}, false));
-  EXPECT_FALSE(rest.AfterPass({}, true));
-  for (int i = 1; i < TimerRest::kQuietPasses; ++i) EXPECT_FALSE(rest.AfterPass({}, false));
-  EXPECT_FALSE(rest.AfterPass({.playing = true}, false));
-  for (int i = 1; i < TimerRest::kQuietPasses; ++i) EXPECT_FALSE(rest.AfterPass({}, false));
-  EXPECT_TRUE(rest.AfterPass({}, false));
+  for (int i = 1; i < TimerRest::kQuietPasses; ++i) EXPECT_FALSE(rest.AfterPass({}));
+  EXPECT_FALSE(rest.AfterPass({.playing = true}));
+  for (int i = 1; i < TimerRest::kQuietPasses; ++i) EXPECT_FALSE(rest.AfterPass({}));
+  EXPECT_TRUE(rest.AfterPass({}));
 }
 
 TEST(TimerRest, EveryEventWakesAResting) {
@@ -58,33 +53,33 @@ TEST(TimerRest, EveryEventWakesAResting) {
     SCOPED_TRACE(int(e));
     TimerRest rest;
     rest.Started();
-    while (!rest.AfterPass({}, false)) {
+    while (!rest.AfterPass({})) {
     }
     ASSERT_TRUE(rest.Resting());
     EXPECT_TRUE(rest.Wake(e));  // start the timer
     EXPECT_FALSE(rest.Resting());
     EXPECT_FALSE(rest.Wake(e));  // already running: nothing to start
-    // Woken, it runs its quiet passes again before resting.
-    for (int i = 1; i < TimerRest::kQuietPasses; ++i) EXPECT_FALSE(rest.AfterPass({}, false));
-    EXPECT_TRUE(rest.AfterPass({}, false));
+    // Woken, it runs its idle passes again before resting.
+    for (int i = 1; i < TimerRest::kQuietPasses; ++i) EXPECT_FALSE(rest.AfterPass({}));
+    EXPECT_TRUE(rest.AfterPass({}));
   }
 }
 
 TEST(TimerRest, AnEventWhileRunningPutsOffTheRest) {
   TimerRest rest;
   rest.Started();
-  for (int i = 1; i < TimerRest::kQuietPasses; ++i) EXPECT_FALSE(rest.AfterPass({}, false));
+  for (int i = 1; i < TimerRest::kQuietPasses; ++i) EXPECT_FALSE(rest.AfterPass({}));
   EXPECT_FALSE(rest.Wake(E::kPointer));
-  EXPECT_FALSE(rest.AfterPass({}, false));
+  EXPECT_FALSE(rest.AfterPass({}));
 }
 
 TEST(TimerRest, NeitherRestsNorWakesBeforeStartUpOrAfterTearDown) {
   TimerRest before;
-  EXPECT_FALSE(before.AfterPass({}, false));
+  EXPECT_FALSE(before.AfterPass({}));
   EXPECT_FALSE(before.Wake(E::kCommand));
   TimerRest after;
   after.Started();
-  while (!after.AfterPass({}, false)) {
+  while (!after.AfterPass({})) {
   }
   after.Stopped();
   EXPECT_FALSE(after.Wake(E::kCommand));

@@ -1,0 +1,87 @@
+// An idle program sleeps: through the whole program (offscreen, the real engine into SDL's disk
+// driver), the face's timer pass rests once nothing plays and the face has nothing to change,
+// before and after a play, and whatever the user or the desktop does still shows on the face.
+#include <QApplication>
+#include <QImage>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/pelorix_app.h"
+#include "face/face_button.h"
+#include "face/layout.h"
+#include "playback/media_player2.h"
+#include "run_until.h"
+#include "test_media.h"
+
+namespace quimbo {
+namespace {
+
+namespace tm = testmedia;
+
+class IdleProgram : public ::testing::Test {
+ protected:
+  void Start(std::vector<std::string> files) {
+    tm::QuietFfmpegLog();
+    CPelorixApp::Options options;
+    options.arguments = std::move(files);
+    ASSERT_TRUE(app.InitInstance(options));
+    view = app.View();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.Frame()));
+  }
+  std::string Tone(const std::string& name, double seconds) {
+    const std::string path = dir.File(name);
+    tm::WriteAudio(path, tm::Sine(440, 0.3, seconds, 8000, 1), tm::AudioFormat::kWavS16);
+    return path;
+  }
+  QImage RepeatIndicator() const {
+    const FaceRectXYWH r = region::RepeatIndicator;
+    return view->WindowSurface().Image().copy(QRect(r.x, r.y, r.w, r.h));
+  }
+  bool Resting() { return RunUntil([&] { return view->TimerResting(); }, 20000); }
+
+  tm::TempDir dir;
+  tm::DiskAudioOutput out{dir.File("out.raw")};
+  CPelorixApp app;
+  CPelorixView* view = nullptr;
+};
+
+TEST_F(IdleProgram, BeforeAnyPlayThePassRestsAndAClickWakesIt) {
+  Start({});
+  ASSERT_TRUE(Resting());
+  const QImage before = RepeatIndicator();
+  QTest::mouseClick(view->FaceButton(ID_BTN_REPEAT), Qt::LeftButton, {}, QPoint(3, 3));
+  EXPECT_FALSE(view->TimerResting());
+  // The repeat label appears by the timer pass, which the click started again.
+  EXPECT_TRUE(RunUntil([&] { return RepeatIndicator() != before; }, 20000));
+  EXPECT_TRUE(Resting());
+}
+
+TEST_F(IdleProgram, AfterAPlayEndsThePassRestsAndTheFaceStillAnswers) {
+  Start({Tone("short.wav", 0.5)});
+  ASSERT_TRUE(RunUntil([&] { return view->MediaPlayer()->GetPlayState() == PlayState::kPlaying; }));
+  EXPECT_FALSE(view->TimerResting());  // the pass runs while a file plays
+  ASSERT_TRUE(RunUntil([&] { return view->MediaPlayer()->GetPlayState() != PlayState::kPlaying; }));
+  ASSERT_TRUE(Resting());
+
+  // Resting, the face shows what it showed: no pass draws behind the user's back.
+  const QImage face = view->WindowSurface().Image().copy();
+  QTest::qWait(1000);
+  EXPECT_EQ(view->WindowSurface().Image(), face);
+
+  const QImage before = RepeatIndicator();
+  QTest::mouseClick(view->FaceButton(ID_BTN_REPEAT), Qt::LeftButton, {}, QPoint(3, 3));
+  EXPECT_TRUE(RunUntil([&] { return RepeatIndicator() != before; }, 20000));
+  ASSERT_TRUE(Resting());
+
+  // A command from the desktop (MPRIS, a second start) starts it as a click does.
+  view->Desktop().Run(desktop::Command::kPlay);
+  EXPECT_FALSE(view->TimerResting());
+  EXPECT_TRUE(RunUntil([&] { return view->MediaPlayer()->GetPlayState() == PlayState::kPlaying; }));
+}
+
+}  // namespace
+}  // namespace quimbo
