@@ -329,6 +329,7 @@ TimerRest::PassState CPelorixView::PassState() {
   s.recording = recorderPanel.state.waveDeviceId != 0;
   s.cdPolling = cdPoller.checkAudioCd;
   s.controlHeld = router.dragMode != DragMode::kNone;
+  s.timed = player.cannotPlayPasses > 0;  // the title strip's notice goes after its passes
   return s;
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,21 @@ TEST_F(IdleProgram, AfterAPlayEndsThePassRestsAndTheFaceStillAnswers) {
   view->Desktop().Run(desktop::Command::kPlay);
   EXPECT_FALSE(view->TimerResting());
   EXPECT_TRUE(RunUntil([&] { return view->MediaPlayer()->GetPlayState() == PlayState::kPlaying; }));
+}
+
+// "cannot play NAME" goes from the title strip after its passes even when nothing plays after it:
+// the pass does not rest while the notice is up.
+TEST_F(IdleProgram, TheCannotPlayNoticeGoesBeforeThePassRests) {
+  const std::string first = Tone("first.wav", 20.0), second = Tone("second.wav", 20.0);
+  Start({first, second});
+  ASSERT_TRUE(RunUntil([&] { return view->MediaPlayer()->GetPlayState() == PlayState::kPlaying; }));
+  ASSERT_EQ(std::remove(first.c_str()), 0);
+  ASSERT_EQ(std::remove(second.c_str()), 0);
+  QTest::mouseClick(view->FaceButton(ID_BTN_NEXT), Qt::LeftButton, {}, QPoint(3, 3));
+  ASSERT_TRUE(RunUntil([&] { return view->Time().lastTitle.startsWith(QStringLiteral("cannot play")); }, 20000));
+  ASSERT_NE(view->MediaPlayer()->GetPlayState(), PlayState::kPlaying);
+  ASSERT_TRUE(Resting());
+  EXPECT_FALSE(view->Time().lastTitle.startsWith(QStringLiteral("cannot play")));
 }
 
 }  // namespace
