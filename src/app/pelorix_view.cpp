@@ -329,7 +329,9 @@ TimerRest::PassState CPelorixView::PassState() {
   s.recording = recorderPanel.state.waveDeviceId != 0;
   s.cdPolling = cdPoller.checkAudioCd;
   s.controlHeld = router.dragMode != DragMode::kNone;
-  s.timed = player.cannotPlayPasses > 0;  // the title strip's notice goes after its passes
+  // The title strip's notice goes after its passes; a title longer than the strip keeps
+  // scrolling (its offset is back at 0 for one pass only, fewer than the rule's idle passes).
+  s.timed = player.cannotPlayPasses > 0 || timeDisplay.titleScroll != 0;
   return s;
 }
 

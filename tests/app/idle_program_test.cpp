@@ -99,5 +99,19 @@ TEST_F(IdleProgram, TheCannotPlayNoticeGoesBeforeThePassRests) {
   EXPECT_FALSE(view->Time().lastTitle.startsWith(QStringLiteral("cannot play")));
 }
 
+// A title longer than the strip goes on scrolling after the play, as title strips do.
+TEST_F(IdleProgram, ALongTitleKeepsScrollingWhenThePlayEnds) {
+  Start({Tone(std::string(60, 'n') + ".wav", 0.5)});
+  ASSERT_TRUE(RunUntil([&] { return view->MediaPlayer()->GetPlayState() == PlayState::kPlaying; }));
+  ASSERT_TRUE(RunUntil([&] { return view->MediaPlayer()->GetPlayState() != PlayState::kPlaying; }));
+  const FaceRectXYWH r = region::DisplayStrip;
+  const QRect strip(r.x, r.y, r.w, r.h);
+  for (int look = 0; look < 3; ++look) {
+    const QImage before = view->WindowSurface().Image().copy(strip);
+    EXPECT_TRUE(RunUntil([&] { return view->WindowSurface().Image().copy(strip) != before; }, 20000));
+  }
+  EXPECT_FALSE(view->TimerResting());
+}
+
 }  // namespace
 }  // namespace quimbo
