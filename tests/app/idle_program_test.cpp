@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/pelorix_app.h"
@@ -29,6 +30,7 @@ class IdleProgram : public ::testing::Test {
     tm::QuietFfmpegLog();
     CPelorixApp::Options options;
     options.arguments = std::move(files);
+    options.callLog = [this](std::string_view name) { ended += name == "OnEndOfStream"; };
     ASSERT_TRUE(app.InitInstance(options));
     view = app.View();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app.Frame()));
@@ -48,6 +50,7 @@ class IdleProgram : public ::testing::Test {
   tm::DiskAudioOutput out{dir.File("out.raw")};
   CPelorixApp app;
   CPelorixView* view = nullptr;
+  int ended = 0;  // end-of-stream notifications handled
 };
 
 TEST_F(IdleProgram, BeforeAnyPlayThePassRestsAndAClickWakesIt) {
@@ -65,7 +68,7 @@ TEST_F(IdleProgram, AfterAPlayEndsThePassRestsAndTheFaceStillAnswers) {
   Start({Tone("short.wav", 0.5)});
   ASSERT_TRUE(RunUntil([&] { return view->MediaPlayer()->GetPlayState() == PlayState::kPlaying; }));
   EXPECT_FALSE(view->TimerResting());  // the pass runs while a file plays
-  ASSERT_TRUE(RunUntil([&] { return view->MediaPlayer()->GetPlayState() != PlayState::kPlaying; }));
+  ASSERT_TRUE(RunUntil([&] { return ended > 0; }));
   ASSERT_TRUE(Resting());
 
   // Resting, the face shows what it showed: no pass draws behind the user's back.
