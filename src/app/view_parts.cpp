@@ -19,6 +19,7 @@
 #include "platform/media/output_device.h"
 #include "playback/command_line_files.h"
 #include "playback/media_player2.h"
+#include "playlist/list_formats.h"
 #include "platform/system/quit_signals.h"
 
 namespace quimbo {

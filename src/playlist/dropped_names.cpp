@@ -1,18 +1,14 @@
 #include "playlist/dropped_names.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <system_error>
 
+#include "playlist/list_formats.h"
+
 namespace quimbo {
 
-bool IsPlaylistFileName(std::string_view path) {
-  if (path.size() < 4) return false;
-  std::string tail(path.substr(path.size() - 4));
-  std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
-  return tail == ".pla";
-}
+bool IsPlaylistFileName(std::string_view path) { return IsListName(path); }
 
 std::vector<DroppedName> ExpandDroppedNames(const std::vector<std::string>& paths) {
   namespace fs = std::filesystem;

@@ -1,6 +1,7 @@
 // What a drop or the command line names, taken the same way by both: a folder stands for the
 // regular files directly in it (sorted by name; its subfolders are not entered), a name ending
-// in ".pla" (any case) is a playlist file, anything else is a file to measure.
+// in ".pla", ".m3u", ".m3u8", ".pls" or ".xspf" (any case) is a playlist file
+// (list_formats.h), anything else is a file to measure.
 //
 // Threading: no shared state.
 #pragma once
@@ -13,7 +14,7 @@ namespace quimbo {
 
 struct DroppedName {
   std::string path;
-  bool list = false;   // a .pla file: its entries are what it names
+  bool list = false;   // a playlist file: its entries are what it names
   bool folder = false; // set on the one entry an empty or unreadable folder gives (path: the folder)
   bool operator==(const DroppedName&) const = default;
 };

@@ -1,16 +1,34 @@
 // Threading: UI thread only (see playlist_commands.h).
 #include "playlist/playlist_commands.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <system_error>
 
 #include "playlist/dropped_names.h"
+#include "playlist/list_formats.h"
 #include "playlist/pla_file.h"
 #include "playlist/playlist.h"
 
 namespace quimbo {
+
+namespace {
+// Drops the entries that name no regular file (CD tracks are the drive's to answer).
+void SkipMissing(ListEntries& entries) {
+  std::vector<std::string> kept;
+  for (std::string& path : entries.paths) {
+    struct stat info {};
+    if (IsCdTrack(path) || (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))) {
+      kept.push_back(std::move(path));
+    } else {
+      entries.skipped.push_back(PrintableEntry(path) + ": not a readable file");
+    }
+  }
+  entries.paths = std::move(kept);
+}
+}  // namespace
 
 void PlaylistCommands::OpenMediaFile() {
   Playlist& list = playlist_;
@@ -68,7 +86,13 @@ void PlaylistCommands::LoadPlaylistFrom(const std::string& path) {
   std::string bytes;
   const int error = ReadWholeFile(path, bytes);
   // What was read before a failure stays loaded.
-  AppendMeasured(ParsePlaylistEntries(bytes));
+  const ListFormat format = DetectListFormat(path, bytes);
+  ListEntries entries = ParseList(format, bytes, ListFolder(path));
+  bytes = std::string();
+  // Another player's list names files that may be gone: each is said once, and not measured.
+  if (format != ListFormat::kPla) SkipMissing(entries);
+  LogSkipped(path, entries.skipped);
+  AppendMeasured(entries.paths);
   if (error != 0) dialogs_.FileError(path, error, false);
 }
 
@@ -91,7 +115,7 @@ void PlaylistCommands::SavePlaylistFile() {
   if (playlist_.Empty()) return;
   const std::optional<std::string> chosen = dialogs_.SavePlaylistFile();
   if (!chosen) return;
-  if (const int error = WriteFileReplacing(*chosen, SerializePlaylist(playlist_))) {
+  if (const int error = WriteFileReplacing(*chosen, SerializeList(FormatOfName(*chosen), playlist_))) {
     dialogs_.FileError(*chosen, error, true);
   }
 }

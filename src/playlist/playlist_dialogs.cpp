@@ -11,6 +11,20 @@ namespace quimbo {
 namespace {
 const system::FileFilter kAllFiles{QStringLiteral("All Files"), QStringLiteral("*")};
 const system::FileFilter kPlaylistFiles{QStringLiteral("PlayList File"), QStringLiteral("*.pla")};
+// Load offers every list it reads at once, then each format; Save writes the chosen filter's format.
+const std::vector<system::FileFilter> kLoadFilters{
+    {QStringLiteral("Playlists"), QStringLiteral("*.pla *.m3u *.m3u8 *.pls *.xspf")},
+    kPlaylistFiles,
+    {QStringLiteral("M3U Playlist"), QStringLiteral("*.m3u *.m3u8")},
+    {QStringLiteral("PLS Playlist"), QStringLiteral("*.pls")},
+    {QStringLiteral("XSPF Playlist"), QStringLiteral("*.xspf")},
+    kAllFiles};
+const std::vector<system::FileFilter> kSaveFilters{
+    kPlaylistFiles,
+    {QStringLiteral("M3U Playlist"), QStringLiteral("*.m3u")},
+    {QStringLiteral("M3U8 Playlist (UTF-8)"), QStringLiteral("*.m3u8")},
+    {QStringLiteral("PLS Playlist"), QStringLiteral("*.pls")},
+    {QStringLiteral("XSPF Playlist"), QStringLiteral("*.xspf")}};
 }  // namespace
 
 std::optional<std::string> SystemPlaylistDialogs::OpenMediaFile() {
@@ -18,10 +32,10 @@ std::optional<std::string> SystemPlaylistDialogs::OpenMediaFile() {
 }
 std::vector<std::string> SystemPlaylistDialogs::AddFiles() { return system::GetOpenFileNames(parent_, kAllFiles); }
 std::optional<std::string> SystemPlaylistDialogs::LoadPlaylistFile() {
-  return system::GetOpenFileName(parent_, kPlaylistFiles, QStringLiteral("pla"));
+  return system::GetOpenFileName(parent_, kLoadFilters, QStringLiteral("pla"));
 }
 std::optional<std::string> SystemPlaylistDialogs::SavePlaylistFile() {
-  return system::GetSaveFileName(parent_, kPlaylistFiles, QStringLiteral("pla"));
+  return system::GetSaveFileName(parent_, kSaveFilters, QStringLiteral("pla"));
 }
 void SystemPlaylistDialogs::FileError(const std::string& path, int error, bool writing) {
   system::FileErrorBox(parent_, path, error, writing);

@@ -17,14 +17,32 @@ QString FilterText(const FileFilter& f) { return f.label + QStringLiteral(" (") 
 
 std::string Bytes(const QString& name) { return QFile::encodeName(name).toStdString(); }
 
+// The first extension of a filter's pattern ("*.m3u *.m3u8": "m3u"), or `otherwise`.
+QString SuffixOf(const FileFilter& filter, const QString& otherwise) {
+  const QString first = filter.pattern.section(QLatin1Char(' '), 0, 0);
+  if (first.startsWith(QStringLiteral("*.")) && first.size() > 2 && !first.contains(QLatin1Char('*'), 1)) {
+    return first.mid(2);
+  }
+  return otherwise;
+}
+
 // One dialog, set up the same way for every command.
 std::vector<std::string> Run(QWidget* parent, QFileDialog::AcceptMode accept, QFileDialog::FileMode mode,
-                             const FileFilter& filter, const QString& defaultSuffix) {
+                             const std::vector<FileFilter>& filters, const QString& defaultSuffix) {
   QFileDialog dialog(parent);
   dialog.setAcceptMode(accept);
   dialog.setFileMode(mode);
-  dialog.setNameFilter(FilterText(filter));
+  QStringList texts;
+  for (const FileFilter& filter : filters) texts << FilterText(filter);
+  dialog.setNameFilters(texts);
   if (!defaultSuffix.isEmpty()) dialog.setDefaultSuffix(defaultSuffix);
+  if (accept == QFileDialog::AcceptSave && !defaultSuffix.isEmpty()) {
+    // Saving: the chosen filter says which format a name without an extension is written in.
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, &filters, texts, defaultSuffix](const QString& text) {
+      const qsizetype at = texts.indexOf(text);
+      if (at >= 0) dialog.setDefaultSuffix(SuffixOf(filters[static_cast<size_t>(at)], defaultSuffix));
+    });
+  }
   dialog.setObjectName(QStringLiteral("quimboFileDialog"));
   std::vector<std::string> names;
   if (dialog.exec() != QDialog::Accepted) return names;
@@ -34,20 +52,28 @@ std::vector<std::string> Run(QWidget* parent, QFileDialog::AcceptMode accept, QF
 
 }  // namespace
 
-std::optional<std::string> GetOpenFileName(QWidget* parent, const FileFilter& filter, const QString& defaultSuffix) {
-  std::vector<std::string> names = Run(parent, QFileDialog::AcceptOpen, QFileDialog::ExistingFile, filter, defaultSuffix);
+std::optional<std::string> GetOpenFileName(QWidget* parent, const std::vector<FileFilter>& filters,
+                                           const QString& defaultSuffix) {
+  std::vector<std::string> names = Run(parent, QFileDialog::AcceptOpen, QFileDialog::ExistingFile, filters, defaultSuffix);
   if (names.empty()) return std::nullopt;
   return names.front();
+}
+std::optional<std::string> GetOpenFileName(QWidget* parent, const FileFilter& filter, const QString& defaultSuffix) {
+  return GetOpenFileName(parent, std::vector<FileFilter>{filter}, defaultSuffix);
 }
 
 std::vector<std::string> GetOpenFileNames(QWidget* parent, const FileFilter& filter) {
-  return Run(parent, QFileDialog::AcceptOpen, QFileDialog::ExistingFiles, filter, QString());
+  return Run(parent, QFileDialog::AcceptOpen, QFileDialog::ExistingFiles, {filter}, QString());
 }
 
-std::optional<std::string> GetSaveFileName(QWidget* parent, const FileFilter& filter, const QString& defaultSuffix) {
-  std::vector<std::string> names = Run(parent, QFileDialog::AcceptSave, QFileDialog::AnyFile, filter, defaultSuffix);
+std::optional<std::string> GetSaveFileName(QWidget* parent, const std::vector<FileFilter>& filters,
+                                           const QString& defaultSuffix) {
+  std::vector<std::string> names = Run(parent, QFileDialog::AcceptSave, QFileDialog::AnyFile, filters, defaultSuffix);
   if (names.empty()) return std::nullopt;
   return names.front();
+}
+std::optional<std::string> GetSaveFileName(QWidget* parent, const FileFilter& filter, const QString& defaultSuffix) {
+  return GetSaveFileName(parent, std::vector<FileFilter>{filter}, defaultSuffix);
 }
 
 void FileErrorBox(QWidget* parent, const std::string& path, int error, bool writing) {

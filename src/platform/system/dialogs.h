@@ -25,6 +25,12 @@ std::optional<std::string> GetOpenFileName(QWidget* parent, const FileFilter& fi
 std::vector<std::string> GetOpenFileNames(QWidget* parent, const FileFilter& filter);
 // A name to write; the dialog asks before an existing file is replaced.
 std::optional<std::string> GetSaveFileName(QWidget* parent, const FileFilter& filter, const QString& defaultSuffix);
+// The same with a choice of filters, the first one chosen at first. A name typed without an
+// extension takes the chosen filter's first one ("*.m3u *.m3u8": m3u), else `defaultSuffix`.
+std::optional<std::string> GetOpenFileName(QWidget* parent, const std::vector<FileFilter>& filters,
+                                           const QString& defaultSuffix);
+std::optional<std::string> GetSaveFileName(QWidget* parent, const std::vector<FileFilter>& filters,
+                                           const QString& defaultSuffix);
 
 // A message box naming the file and the cause (errno's text).
 void FileErrorBox(QWidget* parent, const std::string& path, int error, bool writing);
