@@ -10,6 +10,8 @@
 #include <fstream>
 
 #include "platform/base/bounded_read.h"
+#include "platform/base/log.h"
+#include "playlist/list_formats.h"
 #include "playlist/pla_file.h"
 #include "player_fakes.h"
 
@@ -390,6 +392,68 @@ TEST(PlaylistCommands, AStartedItemEndsTheDetachment) {
   rig.transport.OnEndOfStream();
   EXPECT_EQ(rig.media.loaded, "r.mp3");
   EXPECT_EQ(rig.playlist.PlayingRow(), 0);
+}
+
+}  // namespace
+}  // namespace quimbo
+
+namespace quimbo {
+namespace {
+
+// Another player's list through Load and a drop: relative entries found beside the list, the
+// entries that are no local file or are gone said once each and not measured.
+TEST_F(LoadSave, ListsOfOtherPlayersLoadAndSaySkippedEntries) {
+  std::vector<std::string> said;
+  log::SetSink([&](log::Level, std::string_view, std::string_view line) { said.emplace_back(line); });
+  std::filesystem::create_directories(dir / "music");
+  const std::string a = File("music/a b.mp3", "x"), b = File("music/caf\xe9.ogg", "x");
+  const std::string list = File("peer.m3u", "#EXTM3U\n#EXTINF:10,A\nmusic/a b.mp3\n#EXTINF:20,B\n" + FileUrl(b) +
+                                                "\nhttp://radio.invalid/s\nmusic/gone.mp3\n");
+  CommandRig rig;
+  rig.Files({{a, 10}, {b, 20}});
+  rig.dialogs.load = {list};
+  rig.commands.LoadPlaylistFile();
+  EXPECT_EQ(rig.Paths(), (std::vector<std::string>{a, b}));
+  EXPECT_EQ(rig.probed, (std::vector<std::string>{a, b})) << "a skipped entry is not measured";
+  ASSERT_EQ(said.size(), 2u);
+  EXPECT_NE(said[0].find("http://radio.invalid/s: not a local file"), std::string::npos) << said[0];
+  EXPECT_NE(said[1].find("gone.mp3: not a readable file"), std::string::npos) << said[1];
+  // A dropped XSPF replaces the list too.
+  const std::string xspf = File("peer.xspf", "<?xml version=\"1.0\"?><playlist><trackList><track><location>music/a%20b.mp3"
+                                             "</location></track></trackList></playlist>");
+  rig.commands.AddDropped({xspf});
+  EXPECT_EQ(rig.Paths(), (std::vector<std::string>{a}));
+  // A million missing entries: what could be read (nothing), and a bounded number of lines.
+  said.clear();
+  std::string million;
+  for (int i = 0; i < 1000000; ++i) million += "gone" + std::to_string(i % 10) + ".mp3\n";
+  rig.dialogs.load = {File("million.m3u", million)};
+  rig.commands.LoadPlaylistFile();
+  EXPECT_EQ(rig.playlist.ItemCount(), 0);
+  EXPECT_EQ(said.size(), kSkippedLinesShown + 1);
+  EXPECT_NE(said.back().find(std::to_string(1000000 - kSkippedLinesShown) + " more"), std::string::npos);
+  log::SetSink({});
+}
+
+// Save writes the format its name asks for, and Load reads it back as the same list.
+TEST_F(LoadSave, SaveInEachFormatThenLoadGivesTheSameList) {
+  const std::string a = File("a.mp3", "x"), odd = File("caf\xe9.mp3", "x");
+  for (const char* name : {"s.m3u", "s.m3u8", "s.pls", "s.xspf", "s.pla"}) {
+    SCOPED_TRACE(name);
+    CommandRig rig;
+    rig.Files({{a, 10}, {odd, 20}});
+    rig.Add({a, odd});
+    const std::string target = (dir / name).string();
+    rig.dialogs.save = {target};
+    rig.commands.SavePlaylistFile();
+    std::string bytes;
+    ASSERT_EQ(ReadWholeFile(target, bytes), 0);
+    EXPECT_EQ(bytes == SerializePlaylist(rig.playlist), std::string(name) == "s.pla");
+    rig.commands.ClearPlaylist();
+    rig.dialogs.load = {target};
+    rig.commands.LoadPlaylistFile();
+    EXPECT_EQ(rig.Paths(), (std::vector<std::string>{a, odd}));
+  }
 }
 
 }  // namespace
