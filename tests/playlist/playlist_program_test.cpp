@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -25,6 +26,7 @@
 #include "face/face_button.h"
 #include "face/layout.h"
 #include "playback/media_player2.h"
+#include "playlist/list_formats.h"
 #include "../app/run_until.h"
 #include "test_media.h"
 
@@ -272,6 +274,37 @@ TEST_F(PlaylistProgram, ANewUserBuildsSavesAndReloadsAListAndPlaysItsSecondRow) 
   EXPECT_LT(aHeard.offset, bStart.offset);
   EXPECT_NEAR(static_cast<double>(bLater.offset - bStart.offset), 1.95 * kRate, 2);
   EXPECT_LT(tm::FindOffset(left, piece(cTone, 1.0)).correlation, 0.5);
+}
+
+// Another player's list through the real Load dialog: its relative entries and #EXTINF lines
+// read, each file measured as Load measures; then saved in another format by the name typed,
+// and loaded back as the same list.
+TEST_F(PlaylistProgram, AListOfAnotherPlayerLoadsAndSavesInTheFormatOfItsName) {
+  tm::QuietFfmpegLog();
+  std::filesystem::create_directories(dir.File("music"));
+  const std::string a = dir.File("music/a.wav"), b = dir.File("music/b.flac");
+  tm::WriteAudio(a, tm::Sine(440, 0.5, 1.0, kRate, 2), tm::AudioFormat::kWavS16);
+  tm::WriteAudio(b, tm::Sine(660, 0.5, 2.0, kRate, 2), tm::AudioFormat::kFlac);
+  { std::ofstream(dir.File("peer.m3u"), std::ios::binary) << "#EXTM3U\n#EXTINF:1,A\nmusic/a.wav\n#EXTINF:2,B\nmusic/b.flac\n"; }
+  DialogHand hand;
+  hand.Answer(QStringLiteral("peer.m3u"));
+  Press(ID_BTN_PL_LOAD);
+  ASSERT_EQ(view->PlaylistModel().ItemCount(), 2);
+  EXPECT_EQ(view->PlaylistModel().ItemAt(0).path, a);
+  EXPECT_EQ(view->PlaylistModel().ItemAt(1).path, b);
+  EXPECT_NEAR(view->PlaylistModel().ItemAt(1).duration, 2.0, 0.01);
+
+  hand.Answer(QStringLiteral("copy.xspf"));
+  Press(ID_BTN_PL_SAVE);
+  const std::string saved = ReadBytes(dir.File("copy.xspf"));
+  EXPECT_NE(saved.find("<location>" + FileUrl(a) + "</location>"), std::string::npos) << saved;
+  Press(ID_BTN_PL_CLEAR);
+  hand.Answer(QStringLiteral("copy.xspf"));
+  Press(ID_BTN_PL_LOAD);
+  ASSERT_EQ(view->PlaylistModel().ItemCount(), 2);
+  EXPECT_EQ(view->PlaylistModel().ItemAt(0).path, a);
+  EXPECT_EQ(view->PlaylistModel().ItemAt(1).path, b);
+  EXPECT_TRUE(hand.stuck.empty()) << hand.stuck.join(QLatin1Char('|')).toStdString();
 }
 
 }  // namespace

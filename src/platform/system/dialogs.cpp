@@ -20,7 +20,7 @@ std::string Bytes(const QString& name) { return QFile::encodeName(name).toStdStr
 // The first extension of a filter's pattern ("*.m3u *.m3u8": "m3u"), or `otherwise`.
 QString SuffixOf(const FileFilter& filter, const QString& otherwise) {
   const QString first = filter.pattern.section(QLatin1Char(' '), 0, 0);
-  if (first.startsWith(QStringLiteral("*.")) && first.size() > 2 && !first.contains(QLatin1Char('*'), 1)) {
+  if (first.startsWith(QStringLiteral("*.")) && first.size() > 2 && !first.mid(1).contains(QLatin1Char('*'))) {
     return first.mid(2);
   }
   return otherwise;
