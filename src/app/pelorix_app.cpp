@@ -26,6 +26,7 @@ bool CPelorixApp::InitInstance(const Options& options) {
   view->SetSearchFolders(options.languageBundleFolders, options.skinFolders);
   view->OnInitialUpdate();
   view->OpenCommandLineFiles(options.arguments, !options.enqueue);
+  if (options.arguments.empty()) view->RestoreKeptList();
 
   frame->show();
   frame->update();

@@ -93,6 +93,9 @@ class CPelorixView : public QWidget, public ZoneOperations {
   // Files from the command line join the playlist (measured by durationProbe); the first plays
   // unless `play` is false.
   void OpenCommandLineFiles(const std::vector<std::string>& files, bool play = true);
+  // The list kept at the last close (playlist/kept_list.h), its current item paused where it
+  // was; nothing when the setting Keep_List is 0.
+  void RestoreKeptList();
   // The player as the desktop sees it, for the D-Bus service that main attaches.
   desktop::DesktopPlayer& Desktop() { return desktopPlayer; }
 
@@ -198,6 +201,7 @@ class CPelorixView : public QWidget, public ZoneOperations {
   void SetPanelStartValues();
   void LoadSettings();
   void SaveSettings();
+  void KeepList();  // at close, with the settings
   void PlaceWindow();
   void StopCdDevice();
   void DeleteFaceButtons();
@@ -243,6 +247,7 @@ class CPelorixView : public QWidget, public ZoneOperations {
   MixerDevice mixerDevice;  // the program's mixer and its MixerMap
   bool mixerReady = false;
   Playlist playlist;
+  bool keepList = true;  // the setting Keep_List
   PlayerState player;
   MixerContext mixerContext{mixerDevice, mixerReady, player.cdMode, player.repeatMode};
   MediaPlayerPort mediaPlayerPort{mediaPlayer, mediaPlayerWindow};

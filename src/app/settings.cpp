@@ -62,6 +62,8 @@ bool LockSettings() {
   return false;
 }
 
+bool OwnsSettings() { return !settingsOwnedElsewhere; }
+
 std::string SettingsPath() { return ConfigHome() + "/quimbo/quimbo.ini"; }
 
 void CSettings::BeginLoad() const {

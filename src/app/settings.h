@@ -19,6 +19,8 @@ std::string SettingsPath();
 // then writes nothing, so a second program started on its own cannot clobber the first's file.
 // A folder that cannot be made or opened leaves the settings as they always were.
 bool LockSettings();
+// False once LockSettings found another program owning the settings (and what it keeps).
+bool OwnsSettings();
 
 class CSettings final : public SettingsSection {
  public:

@@ -13,12 +13,16 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <cstring>
+
 #include "app/language.h"
 #include "app/main_frame.h"
 #include "app/output_device_setting.h"
 #include "platform/media/output_device.h"
 #include "playback/command_line_files.h"
 #include "playback/media_player2.h"
+#include "platform/base/log.h"
+#include "playlist/kept_list.h"
 #include "playlist/list_formats.h"
 #include "platform/system/quit_signals.h"
 
@@ -44,6 +48,7 @@ void CPelorixView::LoadSettings() {
   skinMenu.LoadSettings(settings);
   mixerSliders.LoadSettings(settings);
   media::ChooseOutputDevice(ReadOutputDevice(settings));
+  keepList = settings.ReadInt("Keep_List", 1) != 0;
 }
 
 void CPelorixView::SaveSettings() {
@@ -56,6 +61,46 @@ void CPelorixView::SaveSettings() {
   skinMenu.SaveSettings(settings);
   WriteOutputDevice(settings, media::ChosenOutputDevice());
   settings.EndSave();
+  KeepList();
+}
+
+// Another program that owns the settings keeps its own list; this one leaves it alone.
+void CPelorixView::KeepList() {
+  if (!keepList || !OwnsSettings()) return;
+  KeptList kept;
+  for (const PlayItem& item : playlist) kept.paths.push_back(item.path);
+  kept.current = playlist.Empty() ? -1 : playlist.currentIndex;
+  // Where the current file was, when it plays or is paused (a CD track starts again at its start).
+  const PlayState state = mediaPlayer->GetPlayState();
+  if (!playlist.detached && !player.cdMode && (state == PlayState::kPlaying || state == PlayState::kPaused)) {
+    kept.position = mediaPlayer->GetCurrentPosition();
+  }
+  if (const int error = WriteKeptList(kept)) {
+    log::Warning("app", "the list could not be kept in " + KeptListPath() + ": " + std::strerror(error));
+  }
+}
+
+void CPelorixView::RestoreKeptList() {
+  KeptList kept;
+  if (!keepList || !ReadKeptList(kept) || kept.paths.empty()) return;
+  const int current = playlistPanel.commands.RestoreKeptList(kept.paths, kept.current);
+  if (current < 0) return;  // the current item is gone: the list starts at its top
+  playlist.currentIndex = current;
+  playlist.topIndex = current;
+  playlist.KeepIndicesInRange();
+  playlist.restartFromFirst = false;
+  if (!(kept.position > 0.0) || IsCdTrack(playlist.ItemAt(current).path)) return;
+  // Opened without playing, then started and paused at once with the sound muted, so the
+  // player holds it paused: Play goes on from there.
+  const bool mute = mediaPlayer->GetMute();
+  mediaPlayer->SetAutoStart(false);
+  transport.StartItem(Transport::StartVariant::kPick);
+  mediaPlayer->SetAutoStart(true);
+  mediaPlayer->SetMute(true);
+  mediaPlayer->SetCurrentPosition(kept.position);
+  mediaPlayer->Play();
+  mediaPlayer->Pause();
+  mediaPlayer->SetMute(mute);
 }
 double CPelorixView::MeasureWithProbe(const std::string& path) {
   if (!durationProbe) return 0.0;

@@ -7,7 +7,11 @@
 #include <filesystem>
 #include <system_error>
 
+<<<<<<< HEAD
 #include "playlist/dropped_names.h"
+=======
+#include "playlist/kept_list.h"
+>>>>>>> 7298ae5 (The list survives: at close the list, its current item and position are kept under $XDG_STATE_HOME/quimbo (safe writer), and a start without file names restores them paused there, missing files skipped; Keep_List=0 turns it off; tests keep their state in their own folders)
 #include "playlist/list_formats.h"
 #include "playlist/pla_file.h"
 #include "playlist/playlist.h"
@@ -15,12 +19,17 @@
 namespace quimbo {
 
 namespace {
-// Drops the entries that name no regular file (CD tracks are the drive's to answer).
+// A regular file, or a CD track (the drive's to answer).
+bool NamesAFile(const std::string& path) {
+  struct stat info {};
+  return IsCdTrack(path) || (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode));
+}
+
+// Drops the entries that name no regular file.
 void SkipMissing(ListEntries& entries) {
   std::vector<std::string> kept;
   for (std::string& path : entries.paths) {
-    struct stat info {};
-    if (IsCdTrack(path) || (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))) {
+    if (NamesAFile(path)) {
       kept.push_back(std::move(path));
     } else {
       entries.skipped.push_back(PrintableEntry(path) + ": not a readable file");
@@ -28,6 +37,7 @@ void SkipMissing(ListEntries& entries) {
   }
   entries.paths = std::move(kept);
 }
+
 }  // namespace
 
 void PlaylistCommands::OpenMediaFile() {
@@ -94,6 +104,33 @@ void PlaylistCommands::LoadPlaylistFrom(const std::string& path) {
   LogSkipped(path, entries.skipped);
   AppendMeasured(entries.paths);
   if (error != 0) dialogs_.FileError(path, error, false);
+}
+
+int PlaylistCommands::RestoreKeptList(const std::vector<std::string>& paths, int current) {
+  playlist_.ClearItems();
+  playlist_.ResetIndices();
+  std::vector<std::string> skipped;
+  std::vector<size_t> present;  // indices into paths
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (NamesAFile(paths[i])) {
+      present.push_back(i);
+    } else if (!paths[i].empty()) {
+      skipped.push_back(PrintableEntry(paths[i]) + ": not a readable file");
+    }
+  }
+  LogSkipped(KeptListPath(), skipped);
+  int found = -1;
+  const int total = static_cast<int>(present.size());
+  for (int k = 0; k < total; ++k) {
+    if (!dialogs_.MeasuringProgress(k, total)) break;
+    const size_t i = present[static_cast<size_t>(k)];
+    const double duration = MeasureDuration(paths[i]);
+    if (!(duration > 0.0)) continue;
+    playlist_.AppendItem({paths[i], duration});
+    if (static_cast<int>(i) == current) found = playlist_.ItemCount() - 1;
+  }
+  dialogs_.MeasuringDone();
+  return found;
 }
 
 void PlaylistCommands::AddDropped(const std::vector<std::string>& paths) {

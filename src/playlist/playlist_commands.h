@@ -52,6 +52,10 @@ class PlaylistCommands {
   void AddDropped(const std::vector<std::string>& paths);
   // Load without the dialog: the list is emptied, then filled from the file.
   void LoadPlaylistFrom(const std::string& path);
+  // The list kept from the last run (kept_list.h) as Load fills a list: missing files skipped
+  // with one line each, the others measured. The index of the kept current item in the new
+  // list, or -1 when it is gone.
+  int RestoreKeptList(const std::vector<std::string>& paths, int current);
 
   // The length Add and Load give a path (ItemPlayer::MeasureDuration).
   double MeasureDuration(const std::string& path) { return player_.MeasureDuration(path); }

@@ -104,7 +104,8 @@ Program::Program(const XServer& x, const std::string& configHome, const std::vec
     : display_(x.Display()) {
   std::vector<std::string> argv{QUIMBO_PROGRAM};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  pid_ = Spawn(argv, Environment({"DISPLAY=" + display_, "XDG_CONFIG_HOME=" + configHome, "SDL_AUDIODRIVER=dummy"}),
+  pid_ = Spawn(argv, Environment({"DISPLAY=" + display_, "XDG_CONFIG_HOME=" + configHome, "XDG_STATE_HOME=" + configHome,
+                                   "SDL_AUDIODRIVER=dummy"}),
                -1, errFile);
 }
 

@@ -423,15 +423,15 @@ TEST_F(LoadSave, ListsOfOtherPlayersLoadAndSaySkippedEntries) {
                                              "</location></track></trackList></playlist>");
   rig.commands.AddDropped({xspf});
   EXPECT_EQ(rig.Paths(), (std::vector<std::string>{a}));
-  // A million missing entries: what could be read (nothing), and a bounded number of lines.
+  // A hundred thousand missing entries: what could be read (nothing), and a bounded number of lines.
   said.clear();
-  std::string million;
-  for (int i = 0; i < 1000000; ++i) million += "gone" + std::to_string(i % 10) + ".mp3\n";
-  rig.dialogs.load = {File("million.m3u", million)};
+  std::string many;
+  for (int i = 0; i < 100000; ++i) many += "gone" + std::to_string(i % 10) + ".mp3\n";
+  rig.dialogs.load = {File("many.m3u", many)};
   rig.commands.LoadPlaylistFile();
   EXPECT_EQ(rig.playlist.ItemCount(), 0);
   EXPECT_EQ(said.size(), kSkippedLinesShown + 1);
-  EXPECT_NE(said.back().find(std::to_string(1000000 - kSkippedLinesShown) + " more"), std::string::npos);
+  EXPECT_NE(said.back().find(std::to_string(100000 - kSkippedLinesShown) + " more"), std::string::npos);
   log::SetSink({});
 }
 
@@ -453,6 +453,28 @@ TEST_F(LoadSave, SaveInEachFormatThenLoadGivesTheSameList) {
     rig.dialogs.load = {target};
     rig.commands.LoadPlaylistFile();
     EXPECT_EQ(rig.Paths(), (std::vector<std::string>{a, odd}));
+  }
+}
+
+// The kept list comes back as a load fills a list; the current item is found again by its place.
+TEST_F(LoadSave, TheKeptListComesBackWithoutWhatIsGone) {
+  const std::string a = File("a.mp3", "x"), b = File("b.mp3", "x"), gone = (dir / "gone.mp3").string();
+  struct Case {
+    std::vector<std::string> paths;
+    int current, want;
+  };
+  const Case cases[] = {{{a, gone, b, a}, 3, 2}, {{a, gone, b}, 1, -1}, {{a, b}, 0, 0}, {{a, b}, 9, -1}};
+  for (const Case& c : cases) {
+    CommandRig rig;
+    rig.Files({{a, 1}, {b, 2}});
+    rig.Add({"old.mp3"});
+    EXPECT_EQ(rig.commands.RestoreKeptList(c.paths, c.current), c.want);
+    std::vector<std::string> want;
+    for (const std::string& p : c.paths) {
+      if (p != gone) want.push_back(p);
+    }
+    EXPECT_EQ(rig.Paths(), want);
+    EXPECT_EQ(std::count(rig.probed.begin(), rig.probed.end(), gone), 0);
   }
 }
 

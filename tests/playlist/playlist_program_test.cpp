@@ -307,5 +307,66 @@ TEST_F(PlaylistProgram, AListOfAnotherPlayerLoadsAndSavesInTheFormatOfItsName) {
   EXPECT_TRUE(hand.stuck.empty()) << hand.stuck.join(QLatin1Char('|')).toStdString();
 }
 
+// Closed and started again, the program shows the same list, its current item paused where it
+// was; a file gone meanwhile is skipped. Files given at the start, or Keep_List=0, win.
+TEST_F(PlaylistProgram, AClosedAndReopenedProgramShowsTheSameListPausedWhereItWas) {
+  tm::QuietFfmpegLog();
+  const std::string a = dir.File("a.wav"), b = dir.File("b.wav"), gone = dir.File("gone.wav");
+  tm::WriteAudio(a, tm::Sine(440, 0.5, 2.0, kRate, 2), tm::AudioFormat::kWavS16);
+  tm::WriteAudio(gone, tm::Sine(550, 0.5, 2.0, kRate, 2), tm::AudioFormat::kWavS16);
+  tm::WriteAudio(b, tm::Sine(660, 0.5, 20.0, kRate, 2), tm::AudioFormat::kWavS16);
+  DialogHand hand;
+  hand.Pick({QStringLiteral("a.wav"), QStringLiteral("gone.wav"), QStringLiteral("b.wav")});
+  Press(ID_BTN_PL_ADD);
+  ASSERT_EQ(view->PlaylistModel().ItemCount(), 3);
+  QTest::mouseDClick(view, Qt::LeftButton, {}, QPoint(50, 165 + 24 + 6));  // the third row: b
+  ASSERT_EQ(view->PlaylistModel().currentIndex, 2);
+  ASSERT_TRUE(RunUntil([&] { return view->MediaPlayer()->GetCurrentPosition() > 1.0; }));
+  Press(ID_BTN_PAUSE);
+  ASSERT_EQ(view->MediaPlayer()->GetPlayState(), PlayState::kPaused);
+  const double at = view->MediaPlayer()->GetCurrentPosition();
+  std::filesystem::remove(gone);
+  auto close = [](CPelorixApp& running) {
+    QPointer<CMainFrame> frame = running.Frame();
+    frame->close();
+    return RunUntil([&] { return frame.isNull(); });
+  };
+  ASSERT_TRUE(close(app));
+
+  CPelorixApp again;
+  ASSERT_TRUE(again.InitInstance({}));
+  const Playlist& list = again.View()->PlaylistModel();
+  ASSERT_EQ(list.ItemCount(), 2);
+  EXPECT_EQ(list.ItemAt(0).path, a);
+  EXPECT_EQ(list.ItemAt(1).path, b);
+  EXPECT_EQ(list.currentIndex, 1);
+  CMediaPlayer2* player = again.View()->MediaPlayer();
+  EXPECT_EQ(player->GetPlayState(), PlayState::kPaused);
+  EXPECT_NEAR(player->GetCurrentPosition(), at, 0.1);
+  // Play goes on from there.
+  QTest::mouseClick(again.View()->FaceButton(ID_BTN_PLAY), Qt::LeftButton, {}, QPoint(3, 3));
+  ASSERT_TRUE(RunUntil([&] { return player->GetCurrentPosition() > at + 0.3; }));
+  EXPECT_LT(player->GetCurrentPosition(), at + 5.0);
+  ASSERT_TRUE(close(again));
+
+  CPelorixApp withFiles;  // files named at the start are the list
+  CPelorixApp::Options options;
+  options.arguments = {a};
+  options.enqueue = true;
+  ASSERT_TRUE(withFiles.InitInstance(options));
+  EXPECT_EQ(withFiles.View()->PlaylistModel().ItemCount(), 1);
+  ASSERT_TRUE(close(withFiles));
+
+  const std::string ini = qEnvironmentVariable("XDG_CONFIG_HOME").toStdString() + "/quimbo/quimbo.ini";
+  std::string settings = ReadBytes(ini);
+  const size_t section = settings.find("[Settings]");
+  ASSERT_NE(section, std::string::npos);
+  settings.insert(section + 10, "\nKeep_List=0");
+  { std::ofstream(ini, std::ios::binary) << settings; }
+  CPelorixApp notKept;
+  ASSERT_TRUE(notKept.InitInstance({}));
+  EXPECT_EQ(notKept.View()->PlaylistModel().ItemCount(), 0);
+}
+
 }  // namespace
 }  // namespace quimbo
