@@ -23,7 +23,6 @@
 #include "playback/media_player2.h"
 #include "platform/base/log.h"
 #include "playlist/kept_list.h"
-#include "playlist/list_formats.h"
 #include "platform/system/quit_signals.h"
 
 namespace quimbo {

@@ -9,6 +9,7 @@
 
 #include "playback/printable_name.h"
 #include "playlist/dropped_names.h"
+#include "playlist/list_formats.h"
 #include "playlist/pla_file.h"
 #include "playlist/playlist.h"
 
@@ -43,8 +44,16 @@ struct Appender {
   void List(const std::string& path) {
     std::string bytes;
     if (ReadWholeFile(path, bytes) != 0) Skip(path, "the list cannot be read whole");
-    // What was read before a failure joins, as a Load keeps it.
-    for (const std::string& entry : ParsePlaylistEntries(bytes)) {
+    // What was read before a failure joins, as a Load keeps it; any of the list formats.
+    const ListEntries entries = ParseList(DetectListFormat(path, bytes), bytes, ListFolder(path));
+    for (size_t i = 0; i < entries.skipped.size() && i < kSkippedLinesShown; ++i) {
+      std::fprintf(err, "quimbo: skipped %s\n", entries.skipped[i].c_str());
+    }
+    if (entries.skipped.size() > kSkippedLinesShown) {
+      std::fprintf(err, "quimbo: skipped %zu more entries of %s\n", entries.skipped.size() - kSkippedLinesShown,
+                   PrintableName(path).c_str());
+    }
+    for (const std::string& entry : entries.paths) {
       if (!entry.empty()) File(entry);
     }
   }

@@ -389,26 +389,4 @@ void LogSkipped(const std::string& listPath, const std::vector<std::string>& ski
   }
 }
 
-std::vector<std::string> ExpandLists(const std::vector<std::string>& names) {
-  std::vector<std::string> out;
-  for (const std::string& name : names) {
-    if (!IsListName(name)) {
-      out.push_back(name);
-      continue;
-    }
-    std::string bytes;
-    const int error = ReadWholeFile(name, bytes);
-    if (error != 0) {
-      log::Warning("playlist", "skipped " + PrintableEntry(name) + ": " + files::ReadErrorText(error));
-      if (bytes.empty()) continue;
-    }
-    ListEntries entries = ParseList(DetectListFormat(name, bytes), bytes, ListFolder(name));
-    LogSkipped(name, entries.skipped);
-    for (std::string& path : entries.paths) {
-      if (!path.empty()) out.push_back(std::move(path));
-    }
-  }
-  return out;
-}
-
 }  // namespace quimbo

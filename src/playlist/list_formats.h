@@ -50,10 +50,6 @@ std::string FileUrl(std::string_view path);
 // A name for a log line: bytes that are not printable ASCII or UTF-8 as \xNN, cut to 200 bytes.
 std::string PrintableEntry(std::string_view name);
 
-// A list given to the command line or dropped: its entries take its place, each other name stays.
-// What the list skipped, and a list that cannot be read, is said in one line each on the log.
-std::vector<std::string> ExpandLists(const std::vector<std::string>& names);
-
 // At most this many skipped entries are named one line each; the rest are counted in one line.
 inline constexpr size_t kSkippedLinesShown = 20;
 // Says each skipped entry (up to kSkippedLinesShown) of the list `listPath` on the log.

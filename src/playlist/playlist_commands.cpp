@@ -7,11 +7,8 @@
 #include <filesystem>
 #include <system_error>
 
-<<<<<<< HEAD
 #include "playlist/dropped_names.h"
-=======
 #include "playlist/kept_list.h"
->>>>>>> 7298ae5 (The list survives: at close the list, its current item and position are kept under $XDG_STATE_HOME/quimbo (safe writer), and a start without file names restores them paused there, missing files skipped; Keep_List=0 turns it off; tests keep their state in their own folders)
 #include "playlist/list_formats.h"
 #include "playlist/pla_file.h"
 #include "playlist/playlist.h"

@@ -83,7 +83,12 @@ TEST_F(CommandLineFiles, FoldersAndListsAreTakenAsADropTakesThem) {
       {{d + "/a.wav", d + "/mine.PLA", d + "/album"}, {d + "/a.wav", d + "/b.flac", d + "/a.wav", d + "/album/a.wav", d + "/album/b.wav"}, 1},
       {{d + "/folder"}, {}, 1},  // a folder without files says so
       {{d + "/nolist.pla"}, {}, 1},
+      // Another player's list: its relative entries found beside it, a URL skipped with one line.
+      {{d + "/peer.m3u"}, {d + "/album/b.wav", d + "/a.wav"}, 1},
+      {{d + "/peer.pls"}, {d + "/a.wav"}, 0},
   };
+  std::ofstream(dir / "peer.m3u") << "#EXTM3U\n#EXTINF:3,B\nalbum/b.wav\nhttp://radio.invalid/s\n" + d + "/a.wav\n";
+  std::ofstream(dir / "peer.pls") << "[playlist]\nFile1=file://" + d + "/a.wav\nNumberOfEntries=1\nVersion=2\n";
   lengths["a.wav"] = 2.5;
   for (const Case& c : cases) {
     Playlist list;

@@ -160,25 +160,3 @@ TEST(ListFormats, BadInputGivesWhatCouldBeRead) {
 
 }  // namespace
 }  // namespace quimbo
-
-namespace quimbo {
-namespace {
-
-// The command line's names: a list gives its entries in its place, other names stay as given.
-TEST(ListFormats, ListsAmongNamesGiveTheirEntries) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("quimbo-expand-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  const std::string list = (dir / "l.pls").string();
-  std::ofstream(list) << "[playlist]\nFile1=a.mp3\nFile2=/m/b.mp3\nNumberOfEntries=2\nVersion=2\n";
-  std::vector<std::string> said;
-  log::SetSink([&](log::Level, std::string_view, std::string_view line) { said.emplace_back(line); });
-  EXPECT_EQ(ExpandLists({"x.mp3", list, (dir / "missing.m3u").string()}),
-            (Paths{"x.mp3", (dir / "a.mp3").string(), "/m/b.mp3"}));
-  log::SetSink({});
-  ASSERT_EQ(said.size(), 1u);
-  EXPECT_NE(said[0].find("missing.m3u"), std::string::npos);
-  std::filesystem::remove_all(dir);
-}
-
-}  // namespace
-}  // namespace quimbo
