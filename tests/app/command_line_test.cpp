@@ -35,7 +35,7 @@ ProgramRun RunProgram(const std::string& folder, const std::vector<std::string>&
   argv.push_back(nullptr);
   setenv("QUIMBO_MAPPED_MARK", "quit", 1);
   setenv("XDG_CONFIG_HOME", folder.c_str(), 1);  // its settings stay in the test's folder
-  setenv("XDG_STATE_HOME", folder.c_str(), 1);   // and the list it keeps
+  setenv("XDG_STATE_HOME", (folder + "/state").c_str(), 1);  // and the list it keeps
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

@@ -70,7 +70,7 @@ TEST(Install, TheInstalledProgramLoadsItsModulesFromLibQuimbo) {
   const std::string err = dir.File("stderr.txt");
   const int status = Spawn({prefix + "/bin/quimbo", song},
                          {"LD_DEBUG=files", "QUIMBO_MAPPED_MARK=quit", "QUIMBO_AUDIO_BACKEND=null",
-                          "XDG_CONFIG_HOME=" + dir.File("config"), "XDG_STATE_HOME=" + dir.File("config")},
+                          "XDG_CONFIG_HOME=" + dir.File("config"), "XDG_STATE_HOME=" + dir.File("config/state")},
                          err);
   const std::string text = ReadAll(err);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;

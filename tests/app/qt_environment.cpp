@@ -24,7 +24,7 @@ class QtEnvironment : public ::testing::Environment {
     // The program saves its settings at shutdown: keep them out of the user's own folder.
     config_ = new QTemporaryDir;
     qputenv("XDG_CONFIG_HOME", config_->path().toUtf8());
-    qputenv("XDG_STATE_HOME", config_->path().toUtf8());  // and the list it keeps
+    qputenv("XDG_STATE_HOME", (config_->path() + QStringLiteral("/state")).toUtf8());  // and the list it keeps
     // "Select input source" starts a harmless program instead of the desktop's mixer.
     QDir(config_->path()).mkpath(QStringLiteral("quimbo"));
     QFile ini(config_->filePath(QStringLiteral("quimbo/quimbo.ini")));

@@ -44,7 +44,7 @@ int RunUntilSignal(const std::string& folder, const std::string& file, int signa
                    const Then& then = {}) {
   tm::ScopedEnv marks("QUIMBO_MAPPED_MARK", "1");  // prints "quimbo-mapped" when the window shows
   tm::ScopedEnv config("XDG_CONFIG_HOME", folder.c_str());
-  tm::ScopedEnv state("XDG_STATE_HOME", folder.c_str());
+  tm::ScopedEnv state("XDG_STATE_HOME", (folder + "/state").c_str());
   int out[2];
   if (pipe(out) != 0) return -1;
   posix_spawn_file_actions_t actions;

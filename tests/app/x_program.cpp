@@ -104,7 +104,7 @@ Program::Program(const XServer& x, const std::string& configHome, const std::vec
     : display_(x.Display()) {
   std::vector<std::string> argv{QUIMBO_PROGRAM};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  pid_ = Spawn(argv, Environment({"DISPLAY=" + display_, "XDG_CONFIG_HOME=" + configHome, "XDG_STATE_HOME=" + configHome,
+  pid_ = Spawn(argv, Environment({"DISPLAY=" + display_, "XDG_CONFIG_HOME=" + configHome, "XDG_STATE_HOME=" + configHome + "/state",
                                    "SDL_AUDIODRIVER=dummy"}),
                -1, errFile);
 }

@@ -111,7 +111,7 @@ TEST(DesktopProgram, HelpVersionAndAWrongOptionAnswerWithoutADisplay) {
   tm::TempDir dir;
   const std::map<std::string, std::string> noDisplay{{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""},
                                                      {"XDG_CONFIG_HOME", dir.Path()},
-                                                     {"XDG_STATE_HOME", dir.Path()}};
+                                                     {"XDG_STATE_HOME", dir.Path() + "/state"}};
   struct Case {
     std::vector<std::string> arguments;
     int status;
@@ -158,7 +158,7 @@ class DesktopSession : public ::testing::Test {
   std::map<std::string, std::string> Env(const std::string& output) const {
     return {{"DBUS_SESSION_BUS_ADDRESS", bus.Address()}, {"QT_QPA_PLATFORM", "offscreen"},
             {"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", dir.File(output)}, {"SDL_DISKAUDIODELAY", ""},
-            {"XDG_CONFIG_HOME", dir.File("config")}, {"XDG_STATE_HOME", dir.File("config")},
+            {"XDG_CONFIG_HOME", dir.File("config")}, {"XDG_STATE_HOME", dir.File("config/state")},
             {"QUIMBO_MAPPED_MARK", ""}};
   }
   QVariant Get(const QString& property) {

@@ -24,7 +24,7 @@ done
 # In the checked build: Qt's Wayland plugin leaves allocations at exit that the leak checker
 # cannot even name (the plugin is unloaded by then); this test is about Wayland, not leaks.
 out=$(env -u DISPLAY ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" XDG_RUNTIME_DIR=$run WAYLAND_DISPLAY=$socket QT_QPA_PLATFORM=wayland \
-      XDG_CONFIG_HOME=$run/config XDG_STATE_HOME=$run/config SDL_AUDIODRIVER=dummy QUIMBO_MAPPED_MARK=quit \
+      XDG_CONFIG_HOME=$run/config XDG_STATE_HOME=$run/config/state SDL_AUDIODRIVER=dummy QUIMBO_MAPPED_MARK=quit \
       timeout 60 "$program" 2>&1 >/dev/null)
 status=$?
 [ $status -eq 0 ] || { echo "$out" >&2; echo "the program ended with status $status" >&2; exit 1; }

@@ -36,7 +36,7 @@ TEST(ProgramSignals, APlayingProgramEndsOnTermAndInt) {
   tm::ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
   tm::ScopedEnv platform("QT_QPA_PLATFORM", "offscreen");
   tm::ScopedEnv config("XDG_CONFIG_HOME", dir.Path().c_str());
-  tm::ScopedEnv state("XDG_STATE_HOME", dir.Path().c_str());
+  tm::ScopedEnv state("XDG_STATE_HOME", (dir.Path() + "/state").c_str());
   for (int sig : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(sig);
     char program[] = QUIMBO_PROGRAM;
