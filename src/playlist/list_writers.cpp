@@ -10,12 +10,15 @@ namespace quimbo {
 
 namespace {
 
-// A name shown in a title: the file's name without its extension; bytes that would break the
-// format (a line break, a control byte) become spaces, and where UTF-8 is needed an invalid
-// name's bytes beyond ASCII become '?'.
-std::string TitleOf(const std::string& path, bool needUtf8) {
-  std::string title = DisplayName(path);
-  if (const size_t dot = title.find_last_of('.'); dot != std::string::npos && dot > 0) title.resize(dot);
+// An item's title in a list: its tag title, else the file's name without its extension; bytes
+// that would break the format (a line break, a control byte) become spaces, and where UTF-8 is
+// needed an invalid name's bytes beyond ASCII become '?'.
+std::string TitleOf(const PlayItem& item, bool needUtf8) {
+  std::string title = item.title;
+  if (title.empty()) {
+    title = DisplayName(item.path);
+    if (const size_t dot = title.find_last_of('.'); dot != std::string::npos && dot > 0) title.resize(dot);
+  }
   const bool ascii = needUtf8 && !IsValidUtf8(title);
   for (char& ch : title) {
     const auto c = static_cast<unsigned char>(ch);
@@ -54,7 +57,7 @@ std::string XmlEscape(std::string_view text) {
 std::string WriteM3u(const Playlist& playlist, bool utf8) {
   std::string out = "#EXTM3U\n";
   for (const PlayItem& item : playlist) {
-    out += "#EXTINF:" + std::to_string(LengthSeconds(item)) + "," + TitleOf(item.path, utf8) + "\n";
+    out += "#EXTINF:" + std::to_string(LengthSeconds(item)) + "," + TitleOf(item, utf8) + "\n";
     out += LineEntry(item.path, utf8) + "\n";
   }
   return out;
@@ -66,7 +69,7 @@ std::string WritePls(const Playlist& playlist) {
   for (const PlayItem& item : playlist) {
     const std::string k = std::to_string(++n);
     out += "File" + k + "=" + LineEntry(item.path, false) + "\n";
-    out += "Title" + k + "=" + TitleOf(item.path, false) + "\n";
+    out += "Title" + k + "=" + TitleOf(item, false) + "\n";
     out += "Length" + k + "=" + std::to_string(LengthSeconds(item)) + "\n";
   }
   out += "NumberOfEntries=" + std::to_string(n) + "\nVersion=2\n";
@@ -82,7 +85,7 @@ std::string WriteXspf(const Playlist& playlist) {
     out += "    <track>\n";
     const bool absolute = !item.path.empty() && item.path.front() == '/';
     out += "      <location>" + XmlEscape(absolute ? FileUrl(item.path) : FileUrl(item.path).substr(7)) + "</location>\n";
-    out += "      <title>" + XmlEscape(TitleOf(item.path, true)) + "</title>\n";
+    out += "      <title>" + XmlEscape(TitleOf(item, true)) + "</title>\n";
     if (const int seconds = LengthSeconds(item); seconds > 0) {
       out += "      <duration>" + std::to_string(seconds * 1000LL) + "</duration>\n";
     }

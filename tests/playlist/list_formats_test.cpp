@@ -111,6 +111,10 @@ TEST(ListFormats, EachFormatRoundTripsTheList) {
     EXPECT_TRUE(back.skipped.empty());
   }
   EXPECT_EQ(SerializeList(ListFormat::kPla, list), SerializePlaylist(list)) << ".pla stays byte-exact";
+  Playlist tagged;
+  tagged.AppendItem({"/m/t.flac", 200.0, "Some Band \xe2\x80\x93 Some\nSong"});
+  EXPECT_EQ(SerializeList(ListFormat::kM3u8, tagged), "#EXTM3U\n#EXTINF:200,Some Band \xe2\x80\x93 Some Song\n/m/t.flac\n")
+      << "the tag title, a line break made a space";
   EXPECT_TRUE(SerializeList(ListFormat::kM3u, list).starts_with("#EXTM3U\n#EXTINF:61,a b\n/m/a b.mp3\n#EXTINF:61,caf\xe9\n"));
 }
 
