@@ -319,7 +319,13 @@ void CPelorixView::timerEvent(QTimerEvent* event) {
     return;
   }
   OnTimer();
-  if (timerRest.AfterPass(PassState())) killTimer(std::exchange(timerId, 0));
+  if (!timerRest.AfterPass(PassState())) return;
+  killTimer(std::exchange(timerId, 0));
+  // A title longer than the strip rests at its start, whole from its first letter.
+  if (timeDisplay.titleScroll != 0) {
+    timeDisplay.titleScroll = 0;
+    OnTimer();
+  }
 }
 
 TimerRest::PassState CPelorixView::PassState() {
@@ -329,9 +335,7 @@ TimerRest::PassState CPelorixView::PassState() {
   s.recording = recorderPanel.state.waveDeviceId != 0;
   s.cdPolling = cdPoller.checkAudioCd;
   s.controlHeld = router.dragMode != DragMode::kNone;
-  // The title strip's notice goes after its passes; a title longer than the strip keeps
-  // scrolling (its offset is back at 0 for one pass only, fewer than the rule's idle passes).
-  s.timed = player.cannotPlayPasses > 0 || timeDisplay.titleScroll != 0;
+  s.timed = player.cannotPlayPasses > 0;  // the title strip's notice goes after its passes
   return s;
 }
 

@@ -5,9 +5,10 @@
 // shows wakes it: the next passes then draw and tell the desktop as before. Resting, the face
 // keeps what it showed (the seek bar's note stands still until something plays).
 //
-// Whatever changes the face by time alone (a message that goes after a while, a title that
-// scrolls) must count as `timed`, and whatever changes it from outside the UI thread's events
-// must wake it, or it would freeze while the pass rests. Plain logic, UI thread only.
+// Whatever changes the face by time alone (a message that goes after a while) must count as
+// `timed` (a scrolling title and the turning note stand still instead), and whatever changes it
+// from outside the UI thread's events must wake it, or it would freeze while the pass rests.
+// Plain logic, UI thread only.
 #pragma once
 
 namespace quimbo {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -102,18 +103,19 @@ TEST_F(IdleProgram, TheCannotPlayNoticeGoesBeforeThePassRests) {
   EXPECT_FALSE(view->Time().lastTitle.startsWith(QStringLiteral("cannot play")));
 }
 
-// A title longer than the strip goes on scrolling after the play, as title strips do.
-TEST_F(IdleProgram, ALongTitleKeepsScrollingWhenThePlayEnds) {
-  Start({Tone(std::string(60, 'n') + ".wav", 0.5)});
-  ASSERT_TRUE(RunUntil([&] { return view->MediaPlayer()->GetPlayState() == PlayState::kPlaying; }));
-  ASSERT_TRUE(RunUntil([&] { return view->MediaPlayer()->GetPlayState() != PlayState::kPlaying; }));
-  const FaceRectXYWH r = region::DisplayStrip;
-  const QRect strip(r.x, r.y, r.w, r.h);
-  for (int look = 0; look < 3; ++look) {
-    const QImage before = view->WindowSurface().Image().copy(strip);
-    EXPECT_TRUE(RunUntil([&] { return view->WindowSurface().Image().copy(strip) != before; }, 20000));
-  }
-  EXPECT_FALSE(view->TimerResting());
+// A title longer than the strip scrolls while it plays and rests at its start, whole from its
+// first letter, when the pass rests.
+TEST_F(IdleProgram, ALongTitleRestsAtItsStart) {
+  tm::ScopedEnv paced{"SDL_DISKAUDIODELAY", nullptr};  // the disk driver keeps real time
+  Start({Tone(std::string(60, 'n') + ".wav", 3.0)});
+  int furthest = 0;
+  ASSERT_TRUE(RunUntil([&] {
+    furthest = std::max(furthest, view->Time().titleScroll);
+    return ended > 0;
+  }));
+  EXPECT_GT(furthest, 2 * TimeDisplay::kTitleScrollStep);  // it scrolled while it played
+  ASSERT_TRUE(Resting());
+  EXPECT_EQ(view->Time().titleScroll, TimeDisplay::kTitleScrollStep);  // last drawn at offset 0
 }
 
 }  // namespace
