@@ -211,8 +211,8 @@ class CPelorixView : public QWidget, public ZoneOperations {
   std::optional<ResourceModule> SelectInterfaceLanguage();
   // The length of a media file by durationProbe (seconds; 0: none).
   double MeasureWithProbe(const std::string& path);
-  // The tag title of what MeasureWithProbe opened last, read by that same open.
-  std::string MeasuredTitle() const;
+  // The tags of what MeasureWithProbe opened last, read by that same open.
+  ItemTags MeasuredTags() const;
   // A notification of an MCI device (its code and the device's id), on the UI thread.
   void OnMciNotify(uint32_t code, uint32_t deviceId);
   // Cases of the window commands.
@@ -270,7 +270,7 @@ class CPelorixView : public QWidget, public ZoneOperations {
   SeekBar seekBar{playerContext, router.dragMode};
   TransportItemPlayer itemPlayer{playerContext, transport,
                                  [this](const std::string& path) { return MeasureWithProbe(path); },
-                                 [this] { return MeasuredTitle(); }};
+                                 [this] { return MeasuredTags(); }};
   PlaylistPanel playlistPanel{playlist, itemPlayer, router.dragMode, playlistDialogs, timeDisplay.displayRefresh};
   EngineWaveDevice waveDevice;
   RecorderPanel recorderPanel{{this, &resourceModule, [] { return SettingsPath(); }, &waveDevice, {}, {}, {}, {}}};

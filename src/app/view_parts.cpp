@@ -106,13 +106,17 @@ double CPelorixView::MeasureWithProbe(const std::string& path) {
   durationProbe->SetFileName(path);
   return durationProbe->GetDuration();
 }
-std::string CPelorixView::MeasuredTitle() const { return durationProbe ? durationProbe->GetTitle() : std::string(); }
+ItemTags CPelorixView::MeasuredTags() const {
+  if (!durationProbe) return {};
+  const media::MediaTags t = durationProbe->GetTags();
+  return {t.title, t.artist, t.album};
+}
 void CPelorixView::OpenCommandLineFiles(const std::vector<std::string>& files, bool play) {
   if (files.empty()) return;
   WakeTimer(TimerRest::Event::kCommand);
   auto measure = [this](const std::string& path) { return MeasureWithProbe(path); };
-  auto title = [this] { return MeasuredTitle(); };
-  if (AppendCommandLineFiles(files, measure, playlist, stderr, title) > 0 && play) transport.Play();
+  auto tags = [this] { return MeasuredTags(); };
+  if (AppendCommandLineFiles(files, measure, playlist, stderr, tags) > 0 && play) transport.Play();
 }
 // A drop is always taken as a copy: a source told Move would delete the user's files after it.
 // A source that offers no copy is refused.

@@ -112,7 +112,8 @@ TrackInfo DesktopPlayer::Current() const {
   t.path = item.path;
   t.cd = IsCdTrack(item.path);
   t.lengthUs = t.cd ? SecondsToUs(LengthSeconds(item)) : SecondsToUs(item.duration);
-  t.title = ShownName(item);
+  t.fileName = DisplayName(item.path);
+  t.tags = item.tags;
   return t;
 }
 

@@ -15,6 +15,7 @@
 
 #include "desktop/command_line.h"
 #include "playback/player_ports.h"
+#include "playlist/playlist.h"
 
 namespace quimbo {
 class Transport;
@@ -31,7 +32,8 @@ struct TrackInfo {
   std::string path;  // bytes
   bool cd = false;
   int64_t lengthUs = 0;
-  std::string title;  // the name the playlist shows (bytes)
+  std::string fileName;  // the name after the path's last separator (bytes)
+  ItemTags tags;         // what the file's tags call it (bytes, UTF-8 as the face reads them)
 };
 
 struct DesktopContext {

@@ -7,6 +7,7 @@
 #include <QDBusMetaType>
 #include <QDBusReply>
 #include <QFile>
+#include <QStringList>
 #include <QTimer>
 
 #include <cstdio>
@@ -28,6 +29,8 @@ QString FileUrl(const std::string& path) {
 }
 
 QString Text(const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }
+// Tags are read as UTF-8, as the face shows them.
+QString Tag(const std::string& bytes) { return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())); }
 
 }  // namespace
 
@@ -153,8 +156,9 @@ QVariantMap DesktopService::Metadata() const {
   }
   m.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(TrackId(t.index)));
   if (t.lengthUs > 0) m.insert(QStringLiteral("mpris:length"), QVariant::fromValue(qlonglong(t.lengthUs)));
-  m.insert(QStringLiteral("xesam:title"), Text(t.title));
-  // The list keeps no tags: the artist and album are unknown.
+  m.insert(QStringLiteral("xesam:title"), t.tags.title.empty() ? Text(t.fileName) : Tag(t.tags.title));
+  if (!t.tags.artist.empty()) m.insert(QStringLiteral("xesam:artist"), QStringList{Tag(t.tags.artist)});
+  if (!t.tags.album.empty()) m.insert(QStringLiteral("xesam:album"), Tag(t.tags.album));
   if (!t.cd) m.insert(QStringLiteral("xesam:url"), FileUrl(t.path));
   return m;
 }

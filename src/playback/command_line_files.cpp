@@ -19,7 +19,7 @@ namespace {
 
 struct Appender {
   const std::function<double(const std::string&)>& measure;
-  const std::function<std::string()>& title;
+  const std::function<ItemTags()>& tags;
   Playlist& playlist;
   std::FILE* err;
   int added = 0;
@@ -38,7 +38,7 @@ struct Appender {
       Skip(path, "no length could be read from it");
       return;
     }
-    playlist.AppendItem({path, duration, title ? title() : std::string()});
+    playlist.AppendItem(MeasuredItem(path, duration, tags ? tags() : ItemTags()));
     ++added;
   }
   void List(const std::string& path) {
@@ -69,8 +69,8 @@ std::string Absolute(const std::string& argument) {
 
 int AppendCommandLineFiles(const std::vector<std::string>& arguments,
                            const std::function<double(const std::string&)>& measure, Playlist& playlist,
-                           std::FILE* err, const std::function<std::string()>& title) {
-  Appender append{measure, title, playlist, err};
+                           std::FILE* err, const std::function<ItemTags()>& tags) {
+  Appender append{measure, tags, playlist, err};
   for (const std::string& argument : arguments) {
     if (argument.empty()) {
       append.Skip(argument, "not a readable file");

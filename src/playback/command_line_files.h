@@ -12,18 +12,18 @@
 #include <string>
 #include <vector>
 
-namespace quimbo {
+#include "playlist/playlist.h"
 
-class Playlist;
+namespace quimbo {
 
 // Appends the files among `arguments` and answers how many joined. A name that is not a
 // readable file, or whose length `measure` gives as 0, an empty folder and a list that cannot be
 // read are skipped with one line on `err`. A list's entries join where the list was named: the
 // command line's names together make the list (a drop of a list replaces it, as Load does).
 // Relative names are made absolute, so the items stay valid whatever the working folder.
-// `title` gives the tag title of what `measure` measured last (none: no titles).
+// `tags` gives the tags of what `measure` measured last (none: no tags).
 int AppendCommandLineFiles(const std::vector<std::string>& arguments,
                            const std::function<double(const std::string&)>& measure, Playlist& playlist,
-                           std::FILE* err, const std::function<std::string()>& title = {});
+                           std::FILE* err, const std::function<ItemTags()>& tags = {});
 
 }  // namespace quimbo

@@ -97,7 +97,7 @@ void CMediaPlayer2::SetCurrentPosition(double seconds) {
 }
 double CMediaPlayer2::GetDuration() { return impl_->engine ? impl_->engine->Duration() : 0.0; }
 int32_t CMediaPlayer2::GetImageSourceWidth() { return impl_->engine ? impl_->engine->ImageSourceWidth() : 0; }
-std::string CMediaPlayer2::GetTitle() { return impl_->engine ? impl_->engine->Title() : std::string(); }
+media::MediaTags CMediaPlayer2::GetTags() { return impl_->engine ? impl_->engine->Tags() : media::MediaTags(); }
 void CMediaPlayer2::SetAutoStart(bool on) {
   impl_->autoStart = on;
   if (impl_->engine) impl_->engine->SetAutoStart(on);

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "face/states.h"
+#include "platform/media/media_tags.h"
 
 namespace quimbo {
 
@@ -45,7 +46,7 @@ class CMediaPlayer2 {
   void SetCurrentPosition(double seconds);
   double GetDuration();                 // seconds; 0 when nothing could be measured
   int32_t GetImageSourceWidth();        // 0 when the file has no picture
-  std::string GetTitle();               // "Artist – Title" from the file's tags; empty without
+  media::MediaTags GetTags();           // the file's title, artist and album tags; empty without
   void SetAutoStart(bool on);
   void SetShowControls(bool on);
   void SetSendWarningEvents(bool on);

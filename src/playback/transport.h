@@ -85,10 +85,10 @@ class Transport {
 // a media file's length in seconds) for the lengths of files.
 class TransportItemPlayer final : public ItemPlayer {
  public:
-  // `title`: the tag title of what `probe` measured last.
+  // `tags`: the tags of what `probe` measured last.
   TransportItemPlayer(const PlayerContext& context, Transport& transport, std::function<double(const std::string&)> probe,
-                      std::function<std::string()> title = {})
-      : c_(context), transport_(transport), probe_(std::move(probe)), title_(std::move(title)) {}
+                      std::function<ItemTags()> tags = {})
+      : c_(context), transport_(transport), probe_(std::move(probe)), tags_(std::move(tags)) {}
 
   void StartCurrentItem() override { transport_.StartItem(Transport::StartVariant::kPick); }
   // A CD track is measured on the player's CD device, opened for it and closed again unless a CD
@@ -97,13 +97,13 @@ class TransportItemPlayer final : public ItemPlayer {
   void ShowSourcePicture() override { transport_.ShowSourcePicture(); }
   bool DisplayStripShown() const override { return c_.state.videoHidden; }
   bool HoldsSound() override;
-  std::string MeasuredTitle() override { return lastWasFile_ && title_ ? title_() : std::string(); }
+  ItemTags MeasuredTags() override { return lastWasFile_ && tags_ ? tags_() : ItemTags(); }
 
  private:
   PlayerContext c_;
   Transport& transport_;
   std::function<double(const std::string&)> probe_;
-  std::function<std::string()> title_;
+  std::function<ItemTags()> tags_;
   bool lastWasFile_ = false;
 };
 

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "playlist/playlist.h"
+
 namespace quimbo {
 
 class ItemPlayer {
@@ -17,9 +19,9 @@ class ItemPlayer {
   // The length of a path as the list keeps it: a CD track's MSF length from the player's CD
   // device, a media file's seconds from the measuring player; 0 when neither knows one.
   virtual double MeasureDuration(const std::string& path) = 0;
-  // The tag title ("Artist – Title") the last MeasureDuration read with its open; empty for a
-  // CD track or a file without one.
-  virtual std::string MeasuredTitle() { return {}; }
+  // The tags the last MeasureDuration read with its open; empty for a CD track or a file
+  // without them.
+  virtual ItemTags MeasuredTags() { return {}; }
   // The picture window follows the current source: hidden for a CD track, shown for a file with
   // pictures.
   virtual void ShowSourcePicture() = 0;

@@ -17,6 +17,18 @@ std::string DisplayName(std::string_view path) {
 
 std::string ShownName(const PlayItem& item) { return item.title.empty() ? DisplayName(item.path) : item.title; }
 
+std::string TagName(const ItemTags& tags) {
+  if (tags.title.empty()) return {};
+  std::string text = tags.artist.empty() ? tags.title : tags.artist + " \xE2\x80\x93 " + tags.title;  // an en dash
+  constexpr size_t kMaxBytes = 400;
+  if (text.size() > kMaxBytes) text.resize(kMaxBytes);
+  return text;
+}
+
+PlayItem MeasuredItem(const std::string& path, double duration, const ItemTags& tags) {
+  return {path, duration, TagName(tags), tags};
+}
+
 ItemLength LengthOf(const PlayItem& item) {
   // Durations come from devices and files; a NaN or a value beyond 32 bits reads as no length
   // rather than as undefined behaviour.

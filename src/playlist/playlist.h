@@ -21,6 +21,15 @@
 
 namespace quimbo {
 
+// The title, artist and album tags a file's measuring open read (bytes; empty: none).
+struct ItemTags {
+  std::string title;
+  std::string artist;
+  std::string album;
+
+  bool operator==(const ItemTags&) const = default;
+};
+
 struct PlayItem {
   std::string path;
   // Seconds for a media file; for a CD track the device's MSF length (minutes in bits 0-7,
@@ -29,6 +38,8 @@ struct PlayItem {
   // What the file's tags name it ("Artist – Title"), read when it was measured; empty: none.
   // Bytes as the file has them, never stored in a .pla file.
   std::string title = {};
+  // The tags it was composed from, for the desktop's metadata; never stored in a .pla file.
+  ItemTags tags = {};
 
   bool operator==(const PlayItem&) const = default;
 };
@@ -40,6 +51,11 @@ bool IsCdTrack(std::string_view path);
 std::string DisplayName(std::string_view path);
 // The name the face shows for the item: its tag title, else DisplayName of its path.
 std::string ShownName(const PlayItem& item);
+// The name tags give: "Artist – Title", or the title alone; empty without a title. Held to 400
+// bytes.
+std::string TagName(const ItemTags& tags);
+// A measured item: its path, length and tags, titled by TagName.
+PlayItem MeasuredItem(const std::string& path, double duration, const ItemTags& tags);
 
 // An item's length as the display reads it: whole minutes and the seconds beyond them. Frames of
 // a CD track are dropped.

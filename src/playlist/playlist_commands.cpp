@@ -42,7 +42,7 @@ void PlaylistCommands::OpenMediaFile() {
   if (const std::optional<std::string> chosen = dialogs_.OpenMediaFile()) {
     const double duration = MeasureDuration(*chosen);
     list.ClearItems();
-    list.AppendItem({*chosen, duration, player_.MeasuredTitle()});
+    list.AppendItem(MeasuredItem(*chosen, duration, player_.MeasuredTags()));
     list.ResetIndices();
     player_.StartCurrentItem();
   } else {
@@ -59,7 +59,7 @@ void PlaylistCommands::AppendMeasured(const std::vector<std::string>& paths) {
     const std::string& path = paths[static_cast<size_t>(i)];
     if (path.empty()) continue;
     const double duration = MeasureDuration(path);
-    if (duration > 0.0) playlist_.AppendItem({path, duration, player_.MeasuredTitle()});
+    if (duration > 0.0) playlist_.AppendItem(MeasuredItem(path, duration, player_.MeasuredTags()));
   }
   dialogs_.MeasuringDone();
 }

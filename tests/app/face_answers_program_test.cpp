@@ -223,13 +223,14 @@ TEST_F(FaceAnswers, TheFaceNamesFilesByTheirTags) {
   const tm::Audio tone = tm::Sine(440, 0.3, 20.0, 8000, 1);
   const std::string tagged = dir.File("tagged.flac"), plain = dir.File("plain.wav"), dropped = dir.File("d.ogg");
   const std::string longTitle = "A title far too long to fit the display strip of the face at once";
-  tm::WriteTaggedAudio(tagged, tone, tm::AudioFormat::kFlac, {{"artist", "Ana"}, {"title", "Rain"}});
+  tm::WriteTaggedAudio(tagged, tone, tm::AudioFormat::kFlac, {{"artist", "Ana"}, {"title", "Rain"}, {"album", "Dry"}});
   tm::WriteAudio(plain, tone, tm::AudioFormat::kWavS16);
   tm::WriteTaggedAudio(dropped, tm::Sine(440, 0.3, 20.0, 44100, 2), tm::AudioFormat::kOggVorbis, {{"title", longTitle}});
   view->OpenCommandLineFiles({tagged, plain});
   Drop(dropped);
   ASSERT_EQ(view->PlaylistModel().ItemCount(), 3);
   EXPECT_EQ(view->PlaylistModel().ItemAt(0).title, "Ana \xE2\x80\x93 Rain");
+  EXPECT_EQ(view->PlaylistModel().ItemAt(0).tags, (ItemTags{"Rain", "Ana", "Dry"})) << "kept apart for the desktop";
   EXPECT_EQ(view->PlaylistModel().ItemAt(1).title, "");
   EXPECT_EQ(view->PlaylistModel().ItemAt(2).title, longTitle);
   ASSERT_TRUE(RunUntil([&] { return view->MediaPlayer()->GetPlayState() == PlayState::kPlaying; }));

@@ -123,7 +123,7 @@ TEST(DesktopPlayer, StatusAndPositionOfAFileAndOfACdTrack) {
   EXPECT_EQ(r.player.PositionUs(), 12500000);
   const TrackInfo file = r.player.Current();
   EXPECT_EQ(file.path, "/m/a.mp3");
-  EXPECT_EQ(file.title, "a.mp3");
+  EXPECT_EQ(file.fileName, "a.mp3");
   EXPECT_EQ(file.lengthUs, 200000000);
   r.player.Run(Command::kPlayPause);
   EXPECT_EQ(r.player.PlaybackStatus(), Status::kPaused);

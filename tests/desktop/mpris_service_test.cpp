@@ -170,6 +170,29 @@ TEST_F(Mpris, MetadataAndCanAnswersForAnEmptyListAFileAndACdTrack) {
   EXPECT_TRUE(Get(kPlayer, QStringLiteral("CanPause")).toBool());
 }
 
+// A tagged file is told by its tags, each in its own field; an untagged one by its file name,
+// with no artist or album.
+TEST_F(Mpris, MetadataOfATaggedFileCarriesItsTitleArtistAndAlbum) {
+  rig.Add({"/m/untagged.mp3"});
+  rig.playlist.AppendItem(MeasuredItem("/m/t.flac", 61.0, {"Late Rain", "Ana T\xC3\xB4rres", "Wet Roads"}));
+  rig.playlist.AppendItem(MeasuredItem("/m/t2.flac", 61.0, {"Only a Title", "", ""}));
+  Attach();
+  QVariantMap m = Metadata();
+  EXPECT_EQ(m.value(QStringLiteral("xesam:title")).toString(), QStringLiteral("untagged.mp3"));
+  EXPECT_FALSE(m.contains(QStringLiteral("xesam:artist")));
+  EXPECT_FALSE(m.contains(QStringLiteral("xesam:album")));
+  Call(kPlayer, QStringLiteral("Next"));
+  m = Metadata();
+  EXPECT_EQ(m.value(QStringLiteral("xesam:title")).toString(), QStringLiteral("Late Rain"));
+  EXPECT_EQ(m.value(QStringLiteral("xesam:artist")).toStringList(), QStringList{QString::fromUtf8("Ana T\xC3\xB4rres")});
+  EXPECT_EQ(m.value(QStringLiteral("xesam:album")).toString(), QStringLiteral("Wet Roads"));
+  Call(kPlayer, QStringLiteral("Next"));
+  m = Metadata();
+  EXPECT_EQ(m.value(QStringLiteral("xesam:title")).toString(), QStringLiteral("Only a Title"));
+  EXPECT_FALSE(m.contains(QStringLiteral("xesam:artist")));
+  EXPECT_FALSE(m.contains(QStringLiteral("xesam:album")));
+}
+
 TEST_F(Mpris, LoopShuffleAndVolumeAreWrittenThrough) {
   rig.Add({"/m/a.mp3"});
   Attach();

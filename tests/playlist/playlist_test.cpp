@@ -48,6 +48,22 @@ TEST(PlaylistHelpers, DisplayName) {
   for (const Case& c : cases) EXPECT_EQ(DisplayName(c.path), c.name) << c.path;
 }
 
+// The shown name a file's tags give: "Artist – Title", the title alone, nothing without a title.
+TEST(PlaylistHelpers, TagName) {
+  struct Case { ItemTags tags; std::string name; };
+  const Case cases[] = {
+      {{"Late Rain", "Ana T\xC3\xB4rres", "Wet Roads"}, "Ana T\xC3\xB4rres \xE2\x80\x93 Late Rain"},
+      {{"Only a Title", "", "An Album"}, "Only a Title"},
+      {{"", "Nobody Named It", "An Album"}, ""},
+      {{}, ""},
+      {{std::string(300, 'x'), std::string(300, 'a'), ""}, std::string(300, 'a') + " \xE2\x80\x93 " + std::string(95, 'x')},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TagName(c.tags), c.name) << c.tags.title;
+  const PlayItem item = MeasuredItem("/m/x.flac", 12.5, cases[0].tags);
+  EXPECT_EQ(item, (PlayItem{"/m/x.flac", 12.5, cases[0].name, cases[0].tags}));
+  EXPECT_EQ(ShownName(item), cases[0].name);
+}
+
 TEST(PlaylistHelpers, LengthReadsMinutesAndSeconds) {
   struct Case { PlayItem item; ItemLength length; int seconds; };
   const Case cases[] = {

@@ -31,8 +31,8 @@ class IMediaEngine {
   virtual void Seek(double seconds) = 0;
   virtual double Duration() const = 0;
   virtual int32_t ImageSourceWidth() const = 0;
-  // "Artist – Title" from the open file's tags; empty without.
-  virtual std::string Title() const = 0;
+  // The open file's title, artist and album tags; empty fields without.
+  virtual MediaTags Tags() const = 0;
   virtual int32_t State() const = 0;
   virtual uint64_t Serial() const = 0;
   virtual void SetVolume(int32_t volume) = 0;
@@ -45,7 +45,7 @@ class IMediaEngine {
 
 // Bumped whenever IMediaEngine or EngineEntry changes, so a stale module beside the program is
 // refused instead of called through the wrong layout.
-constexpr uint32_t kEngineAbiVersion = 7;
+constexpr uint32_t kEngineAbiVersion = 8;
 
 struct EngineEntry {
   uint32_t abiVersion;

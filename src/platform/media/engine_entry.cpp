@@ -22,7 +22,7 @@ class EngineAdapter final : public IMediaEngine {
   void Seek(double seconds) override { engine_.Seek(seconds); }
   double Duration() const override { return engine_.Duration(); }
   int32_t ImageSourceWidth() const override { return engine_.ImageSourceWidth(); }
-  std::string Title() const override { return engine_.Title(); }
+  MediaTags Tags() const override { return engine_.Tags(); }
   int32_t State() const override { return engine_.State(); }
   uint64_t Serial() const override { return engine_.Serial(); }
   void SetVolume(int32_t volume) override { engine_.SetVolume(volume); }

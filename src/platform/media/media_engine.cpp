@@ -110,7 +110,7 @@ void MediaEngine::Close() {
   epoch_ = 0;
   duration_ = 0;
   durationEstimated_ = false;
-  title_.clear();
+  tags_ = {};
   imageWidth_ = 0;
   imageHeight_ = 0;
 }
@@ -136,7 +136,7 @@ bool MediaEngine::Open(const std::string& path) {
   }
   duration_ = length.seconds;
   durationEstimated_ = length.estimated;
-  title_ = TagTitle(file->fmt.get());
+  tags_ = ReadTags(file->fmt.get());
   file_ = std::move(file);
   state_.store(kStateStopped);
   if (before != kStateStopped) Post(EngineEvent::Kind::kPlayStateChange, serial_.load(), before, kStateStopped);

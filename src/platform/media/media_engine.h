@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/media/media_tags.h"
 #include "platform/media/video_frame.h"
 
 namespace quimbo::card {
@@ -80,8 +81,8 @@ class MediaEngine {
   double Duration() const { return duration_.load(std::memory_order_acquire); }
   int32_t ImageSourceWidth() const { return imageWidth_; }
   int32_t ImageSourceHeight() const { return imageHeight_; }
-  // "Artist – Title" from the open file's tags (TagTitle), read by the open; empty without.
-  const std::string& Title() const { return title_; }
+  // The open file's title, artist and album tags (ReadTags), read by the open; empty without.
+  const MediaTags& Tags() const { return tags_; }
   int32_t State() const { return state_.load(std::memory_order_acquire); }
   uint64_t Serial() const { return serial_.load(std::memory_order_acquire); }
 
@@ -130,7 +131,7 @@ class MediaEngine {
   // (the decoded end decides); atomic so that
   // Duration() reads it without the lock.
   std::atomic<double> duration_{0};
-  std::string title_;  // the owner's thread only
+  MediaTags tags_;  // the owner's thread only
   bool durationEstimated_ = false;  // guarded by mu_; an estimate does not cap the position
   int32_t imageWidth_ = 0;
   int32_t imageHeight_ = 0;

@@ -228,20 +228,20 @@ std::string FirstTag(const AVFormatContext* fmt, const char* key) {
   return {};
 }
 
-}  // namespace
-
-std::string TagTitle(const AVFormatContext* fmt) {
-  if (!fmt) return {};
-  std::string title = FirstTag(fmt, "title");
-  if (title.empty()) return {};
-  const std::string artist = FirstTag(fmt, "artist");
-  std::string text = artist.empty() ? title : artist + " \xE2\x80\x93 " + title;  // an en dash
+std::string Cleaned(std::string text) {
   constexpr size_t kMaxBytes = 400;
   if (text.size() > kMaxBytes) text.resize(kMaxBytes);
   for (char& c : text) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
   }
   return text;
+}
+
+}  // namespace
+
+MediaTags ReadTags(const AVFormatContext* fmt) {
+  if (!fmt) return {};
+  return {Cleaned(FirstTag(fmt, "title")), Cleaned(FirstTag(fmt, "artist")), Cleaned(FirstTag(fmt, "album"))};
 }
 
 }  // namespace quimbo::media

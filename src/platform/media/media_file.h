@@ -12,6 +12,8 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "platform/media/media_tags.h"
+
 namespace quimbo::media {
 
 // Closes a file opened by OpenLocalMedia with its input (media_input.cpp); any other context too.
@@ -72,11 +74,11 @@ bool PlayableAudio(const AVStream* s, bool infoRead);
 // True when the file has playable sound or any picture stream.
 bool HasPlayableStream(const AVFormatContext* fmt, bool infoRead);
 
-// What the file's tags name it: "Artist – Title", or the title alone; empty without a title.
-// The container's tags come first, then each stream's (Ogg and Opus keep theirs on the stream).
-// Control bytes become spaces and the text is held to 400 bytes; the bytes are otherwise as the
-// file has them (the face decodes them as UTF-8, showing what is not valid as replacements).
-std::string TagTitle(const AVFormatContext* fmt);
+// The file's title, artist and album tags. The container's tags come first, then each stream's
+// (Ogg and Opus keep theirs on the stream). Control bytes become spaces and each field is held
+// to 400 bytes; the bytes are otherwise as the file has them (the face decodes them as UTF-8,
+// showing what is not valid as replacements).
+MediaTags ReadTags(const AVFormatContext* fmt);
 
 // The stream to take pictures from: a real video stream, not attached cover art; -1 when none.
 int PictureStream(const AVFormatContext* fmt);

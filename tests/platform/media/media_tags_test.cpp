@@ -12,17 +12,19 @@ namespace {
 
 namespace tm = quimbo::testmedia;
 
-TEST(MediaTags, TheMeasuringOpenReadsArtistAndTitle) {
+TEST(MediaTags, TheMeasuringOpenReadsTitleArtistAndAlbum) {
   struct Case {
     std::vector<std::pair<std::string, std::string>> tags;
-    std::string title;
+    MediaTags read;
   };
   const Case cases[] = {
-      {{{"artist", "Ana Tôrres"}, {"title", "Late Rain"}}, "Ana T\xC3\xB4rres \xE2\x80\x93 Late Rain"},
-      {{{"title", "Only a Title"}}, "Only a Title"},
-      {{{"artist", "Nobody Named It"}}, ""},  // an artist without a title names nothing
-      {{}, ""},
-      {{{"title", "two\nlines\tand a tab"}}, "two lines and a tab"},  // no control bytes reach the face
+      {{{"artist", "Ana Tôrres"}, {"title", "Late Rain"}, {"album", "Wet Roads"}},
+       {"Late Rain", "Ana T\xC3\xB4rres", "Wet Roads"}},
+      {{{"title", "Only a Title"}}, {"Only a Title", "", ""}},
+      {{{"artist", "Nobody Named It"}}, {"", "Nobody Named It", ""}},  // passed up; the namer decides
+      {{{"album", "Just an Album"}}, {"", "", "Just an Album"}},
+      {{}, {}},
+      {{{"title", "two\nlines\tand a tab"}, {"album", "a\x01" "b"}}, {"two lines and a tab", "", "a b"}},  // no control bytes
   };
   tm::TempDir dir;
   EventLog log;
@@ -33,23 +35,27 @@ TEST(MediaTags, TheMeasuringOpenReadsArtistAndTitle) {
       const std::string path = dir.File("f" + std::to_string(i) + tm::Extension(format));
       tm::WriteTaggedAudio(path, tm::Sine(440, 0.3, 0.5, 44100, 2), format, cases[i].tags);
       ASSERT_TRUE(engine.Open(path)) << tm::Name(format);
-      EXPECT_EQ(engine.Title(), cases[i].title) << tm::Name(format) << " case " << i;
+      const MediaTags read = engine.Tags();
+      EXPECT_EQ(read.title, cases[i].read.title) << tm::Name(format) << " case " << i;
+      EXPECT_EQ(read.artist, cases[i].read.artist) << tm::Name(format) << " case " << i;
+      EXPECT_EQ(read.album, cases[i].read.album) << tm::Name(format) << " case " << i;
     }
   }
   // A later file that has none does not keep the last one's.
   engine.Close();
-  EXPECT_EQ(engine.Title(), "");
+  EXPECT_EQ(engine.Tags(), MediaTags());
 }
 
-TEST(MediaTags, ALongTitleIsHeldToItsBound) {
+TEST(MediaTags, LongTagsAreHeldToTheirBound) {
   tm::TempDir dir;
   const std::string path = dir.File("long.flac");
-  tm::WriteTaggedAudio(path, tm::Sine(440, 0.3, 0.5, 44100, 2), tm::AudioFormat::kFlac, {{"title", std::string(5000, 'x')}});
+  tm::WriteTaggedAudio(path, tm::Sine(440, 0.3, 0.5, 44100, 2), tm::AudioFormat::kFlac,
+                       {{"title", std::string(5000, 'x')}, {"artist", std::string(900, 'a')}, {"album", std::string(401, 'b')}});
   EventLog log;
   MediaEngine engine(log.Poster(), NullCard());
   engine.SetAutoStart(false);
   ASSERT_TRUE(engine.Open(path));
-  EXPECT_EQ(engine.Title(), std::string(400, 'x'));
+  EXPECT_EQ(engine.Tags(), (MediaTags{std::string(400, 'x'), std::string(400, 'a'), std::string(400, 'b')}));
 }
 
 }  // namespace
