@@ -123,7 +123,7 @@ int PlaylistCommands::RestoreKeptList(const std::vector<std::string>& paths, int
     const size_t i = present[static_cast<size_t>(k)];
     const double duration = MeasureDuration(paths[i]);
     if (!(duration > 0.0)) continue;
-    playlist_.AppendItem({paths[i], duration, player_.MeasuredTitle()});
+    playlist_.AppendItem(MeasuredItem(paths[i], duration, player_.MeasuredTags()));
     if (static_cast<int>(i) == current) found = playlist_.ItemCount() - 1;
   }
   dialogs_.MeasuringDone();
