@@ -36,7 +36,11 @@ class FaceAnswers : public ::testing::Test {
   void Start(int files, double seconds = 20.0) {
     tm::QuietFfmpegLog();
     CPelorixApp::Options options;
-    for (int i = 0; i < files; ++i) options.arguments.push_back(Tone("t" + std::to_string(i) + ".wav", seconds));
+    for (int i = 0; i < files; ++i) {
+      std::string name = "t";  // appended: GCC 12 at -O2 takes "t" + string for an overlapping copy
+      name += std::to_string(i);
+      options.arguments.push_back(Tone(name + ".wav", seconds));
+    }
     options.callLog = [this](std::string_view name) { log.emplace_back(name); };
     ASSERT_TRUE(app.InitInstance(options));
     view = app.View();

@@ -41,7 +41,9 @@ class FaceInputProgram : public ::testing::Test {
     tm::QuietFfmpegLog();
     CPelorixApp::Options options;
     for (int i = 0; i < files; ++i) {
-      const std::string path = dir.File("t" + std::to_string(i) + ".wav");
+      std::string name = "t";  // appended: GCC 12 at -O2 takes "t" + string for an overlapping copy
+      name += std::to_string(i);
+      const std::string path = dir.File(name + ".wav");
       tm::WriteAudio(path, tm::Sine(440, 0.3, 20.0, 48000, 2), tm::AudioFormat::kWavS16);
       options.arguments.push_back(path);
     }

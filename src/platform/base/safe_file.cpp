@@ -122,8 +122,14 @@ void SweepStale(int dir) {
 }
 
 std::string NewTempName(const std::string& name) {
-  return "." + name.substr(0, kTempNameRoom) + std::string(kTempMark) + std::to_string(::getpid()) + "-" +
-         std::to_string(++g_counter);
+  // Appended piece by piece: GCC 12 at -O2 takes `"." + std::string` for an overlapping copy.
+  std::string temp(1, '.');
+  temp.append(name, 0, kTempNameRoom);
+  temp.append(kTempMark);
+  temp.append(std::to_string(::getpid()));
+  temp.push_back('-');
+  temp.append(std::to_string(++g_counter));
+  return temp;
 }
 
 }  // namespace

@@ -32,7 +32,10 @@ TEST(MediaTags, TheMeasuringOpenReadsTitleArtistAndAlbum) {
   engine.SetAutoStart(false);
   for (const tm::AudioFormat format : tm::AllAudioFormats()) {
     for (size_t i = 0; i < std::size(cases); ++i) {
-      const std::string path = dir.File("f" + std::to_string(i) + tm::Extension(format));
+      std::string name = "f";  // appended: GCC 12 at -O2 takes "f" + string for an overlapping copy
+      name += std::to_string(i);
+      name += tm::Extension(format);
+      const std::string path = dir.File(name);
       tm::WriteTaggedAudio(path, tm::Sine(440, 0.3, 0.5, 44100, 2), format, cases[i].tags);
       ASSERT_TRUE(engine.Open(path)) << tm::Name(format);
       const MediaTags read = engine.Tags();
