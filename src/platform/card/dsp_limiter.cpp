@@ -67,8 +67,40 @@ float LimiterStage::Step(float need) noexcept {
   return static_cast<float>(boxSum_ / cap);
 }
 
+bool LimiterStage::Resting() const noexcept {
+  // Every gain of the last two windows was 1 and the queue holds only the newest frame.
+  return held_ == 1.0f && boxBelowOne_ == 0 && minSize_ == 1;
+}
+
+void LimiterStage::PassThrough(float* x, int frames) noexcept {
+  // What Step gives for a block of needs of 1 while resting, without its per-frame queue work:
+  // the delayed frames unchanged, the curve held at 1, the queue and the box moved on.
+  const int ch = channels_;
+  const int lookAhead = window_ - 1;
+  for (int i = 0; i < frames; ++i) {
+    float* f = x + static_cast<size_t>(i) * ch;
+    float* d = &delay_[static_cast<size_t>(delayPos_) * ch];
+    for (int c = 0; c < ch; ++c) std::swap(f[c], d[c]);
+    if (++delayPos_ == lookAhead) delayPos_ = 0;
+  }
+  holdLeft_ = holdFrames_;
+  frame_ += frames;
+  minQueue_[minHead_] = MinEntry{frame_ - 1, 1.0f};
+  boxPos_ = static_cast<int>((boxPos_ + frames) % window_);
+  lastGain_ = 1.0f;
+}
+
 void LimiterStage::Process(float* x, int frames) noexcept {
   const int ch = channels_;
+  if (frames > 0 && Resting()) {
+    float peak = 0;
+    const size_t samples = static_cast<size_t>(frames) * ch;
+    for (size_t i = 0; i < samples; ++i) peak = std::max(peak, std::fabs(x[i]));
+    if (peak <= 1.0f) {
+      PassThrough(x, frames);
+      return;
+    }
+  }
   const int lookAhead = window_ - 1;
   for (int i = 0; i < frames; ++i) {
     float* f = x + static_cast<size_t>(i) * ch;

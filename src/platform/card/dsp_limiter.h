@@ -41,6 +41,9 @@ class LimiterStage final : public DspStage {
     float gain;
   };
   float Step(float need) noexcept;  // one frame's need in, the gain to apply to the delayed frame out
+  // While resting (every recent gain 1), a block within full scale only passes the delay line.
+  bool Resting() const noexcept;
+  void PassThrough(float* interleaved, int frames) noexcept;
 
   std::atomic<int64_t> lookAhead_{0};
   // Rendering thread only (and Configure/Flush).

@@ -63,6 +63,29 @@ TEST(Limiter, AfterAPeakTheGainReturnsToExactlyOne) {
   EXPECT_LE(testmedia::MaxJump(left, 0, 4800 + late - 1).size, testmedia::SineMaxStep(440, 0.5, kRate) * 1.01);
 }
 
+TEST(Limiter, TheBlockSizeChangesNoSample) {
+  // Quiet stretches pass the delay line alone; peaks (some across block edges) take the full
+  // gain curve. However the frames are cut into blocks, every sample comes out the same.
+  Audio in = testmedia::Sine(440, 0.6, 1.5, kRate, 2);
+  for (const size_t start : {4000UL, 4090UL, 20000UL, 20600UL, 50000UL}) {
+    for (size_t f = start; f < start + 300 && f < in.Frames(); ++f) in.samples[2 * f + 1] *= 2.5f;
+  }
+  std::vector<float> first;
+  for (const int block : {1, 37, 512, 4096}) {
+    SCOPED_TRACE(block);
+    LimiterStage limiter;
+    limiter.Configure(kRate, 2);
+    Audio out = in;
+    for (size_t at = 0; at < out.Frames(); at += block) {
+      const int n = static_cast<int>(std::min<size_t>(block, out.Frames() - at));
+      limiter.Process(out.samples.data() + at * 2, n);
+    }
+    EXPECT_LE(PeakOf(out), 1.0);
+    if (first.empty()) first = out.samples;
+    EXPECT_TRUE(std::equal(first.begin(), first.end(), out.samples.begin()));
+  }
+}
+
 // ---- The ceiling over the effects --------------------------------------------------------------
 
 struct CeilingCase {
