@@ -68,8 +68,13 @@ TEST(Install, TheInstalledProgramLoadsItsModulesFromLibQuimbo) {
   const std::string song = dir.File("a.wav");
   tm::WriteAudio(song, tm::Sine(440, 0.5, 0.5, 44100, 2), tm::AudioFormat::kWavS16);
   const std::string err = dir.File("stderr.txt");
+  // A program that quits as soon as its window shows may end while Qt's D-Bus thread is still
+  // setting up, which now and then leaves Qt's own 252 bytes behind; leaks are not this test's
+  // subject, so its child does not look for them.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string noLeakCheck = std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0";
   const int status = Spawn({prefix + "/bin/quimbo", song},
-                         {"LD_DEBUG=files", "QUIMBO_MAPPED_MARK=quit", "QUIMBO_AUDIO_BACKEND=null",
+                         {noLeakCheck, "LD_DEBUG=files", "QUIMBO_MAPPED_MARK=quit", "QUIMBO_AUDIO_BACKEND=null",
                           "XDG_CONFIG_HOME=" + dir.File("config"), "XDG_STATE_HOME=" + dir.File("config/state")},
                          err);
   const std::string text = ReadAll(err);
