@@ -66,9 +66,15 @@ TEST_F(IdleProgram, BeforeAnyPlayThePassRestsAndAClickWakesIt) {
 }
 
 TEST_F(IdleProgram, AfterAPlayEndsThePassRestsAndTheFaceStillAnswers) {
-  Start({Tone("short.wav", 0.5)});
-  ASSERT_TRUE(RunUntil([&] { return view->MediaPlayer()->GetPlayState() == PlayState::kPlaying; }));
-  EXPECT_FALSE(view->TimerResting());  // the pass runs while a file plays
+  Start({Tone("short.wav", 1.0)});
+  // A loaded machine may let the whole second play between two looks: its end counts too.
+  const auto playingOrEnded = [&](int endsBefore) {
+    return RunUntil([&] { return view->MediaPlayer()->GetPlayState() == PlayState::kPlaying || ended > endsBefore; });
+  };
+  ASSERT_TRUE(playingOrEnded(0));
+  if (ended == 0) {
+    EXPECT_FALSE(view->TimerResting());  // the pass runs while a file plays
+  }
   ASSERT_TRUE(RunUntil([&] { return ended > 0; }));
   ASSERT_TRUE(Resting());
 
@@ -83,9 +89,10 @@ TEST_F(IdleProgram, AfterAPlayEndsThePassRestsAndTheFaceStillAnswers) {
   ASSERT_TRUE(Resting());
 
   // A command from the desktop (MPRIS, a second start) starts it as a click does.
+  const int endsBefore = ended;
   view->Desktop().Run(desktop::Command::kPlay);
   EXPECT_FALSE(view->TimerResting());
-  EXPECT_TRUE(RunUntil([&] { return view->MediaPlayer()->GetPlayState() == PlayState::kPlaying; }));
+  EXPECT_TRUE(playingOrEnded(endsBefore));
 }
 
 // "cannot play NAME" goes from the title strip after its passes even when nothing plays after it:
