@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "platform/card/dsp_key.h"
+#include "test_media.h"
 #ifdef QUIMBO_BENCH_RUBBERBAND
 #include <rubberband/RubberBandStretcher.h>
 #endif
@@ -53,59 +53,17 @@ Sound Make(bool chord) {
   return x;
 }
 
-void Fft(std::vector<std::complex<double>>& a) {
-  const size_t n = a.size();
-  for (size_t i = 1, j = 0; i < n; ++i) {
-    size_t bit = n >> 1;
-    for (; j & bit; bit >>= 1) j ^= bit;
-    j ^= bit;
-    if (i < j) std::swap(a[i], a[j]);
-  }
-  for (size_t len = 2; len <= n; len <<= 1) {
-    const double ang = -2 * std::numbers::pi / double(len);
-    const std::complex<double> w(std::cos(ang), std::sin(ang));
-    for (size_t i = 0; i < n; i += len) {
-      std::complex<double> u(1);
-      for (size_t j = 0; j < len / 2; ++j) {
-        const auto p = a[i + j], q = a[i + j + len / 2] * u;
-        a[i + j] = p + q;
-        a[i + j + len / 2] = p - q;
-        u *= w;
-      }
-    }
-  }
-}
-
 struct Figure {
   double dirtDb = 0, worstCents = 0;
 };
 
-// The left side of `y` from frame `from`, one second, against the partials `want`.
+// The left side of `y` from frame `from`, one second, against the partials `want`: the same
+// reading the key-shift test makes.
 Figure Measure(const Sound& y, size_t from, const std::vector<double>& want) {
-  const size_t n = 1 << 18;
-  std::vector<std::complex<double>> a(n);
-  if (y.size() < 2 * (from + kRate)) return {};
-  for (size_t i = 0; i < size_t(kRate); ++i) {
-    a[i] = y[2 * (from + i)] * (0.5 - 0.5 * std::cos(2 * std::numbers::pi * double(i) / (kRate - 1)));
-  }
-  Fft(a);
-  const double bin = double(kRate) / double(n);
-  double total = 0, off = 0;
-  for (size_t k = 1; k < n / 2; ++k) {
-    const double p = std::norm(a[k]), f = double(k) * bin;
-    total += p;
-    if (std::none_of(want.begin(), want.end(), [&](double q) { return std::fabs(f - q) <= 15; })) off += p;
-  }
-  Figure fig;
-  fig.dirtDb = 10 * std::log10(off / total);
-  for (double q : want) {
-    size_t best = size_t((q - 15) / bin);
-    for (size_t k = best; k <= size_t((q + 15) / bin); ++k) best = std::norm(a[k]) > std::norm(a[best]) ? k : best;
-    const double l = std::log(std::norm(a[best - 1])), c = std::log(std::norm(a[best])), r = std::log(std::norm(a[best + 1]));
-    const double hz = (double(best) + 0.5 * (l - r) / (l - 2 * c + r)) * bin;
-    fig.worstCents = std::max(fig.worstCents, std::fabs(1200 * std::log2(hz / q)));
-  }
-  return fig;
+  std::vector<float> left(y.size() / 2);
+  for (size_t i = 0; i < left.size(); ++i) left[i] = y[2 * i];
+  const quimbo::testmedia::PartialsReading r = quimbo::testmedia::ReadPartials(left, from, kRate, want);
+  return Figure{r.awayDb, r.worstCents};
 }
 
 Sound Read(const std::string& path) {

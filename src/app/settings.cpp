@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "platform/base/bounded_read.h"
+#include "platform/base/safe_file.h"
 #include "platform/profile/profile.h"
 
 namespace quimbo {
@@ -33,16 +34,6 @@ std::string ConfigHome() {
 
 std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
 
-// mkdir -p, private to the user as the configuration folders are.
-bool MakeFolders(const std::string& folder) {
-  for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
-    const std::string part = folder.substr(0, slash);
-    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    if (slash == std::string::npos) break;
-  }
-  struct stat st {};
-  return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 // Set when another program owns the settings (see LockSettings).
 bool settingsOwnedElsewhere = false;
@@ -51,7 +42,7 @@ bool settingsOwnedElsewhere = false;
 
 bool LockSettings() {
   const std::string folder = FolderOf(SettingsPath());
-  if (!MakeFolders(folder)) return true;
+  if (files::MakePrivateFolders(folder) != 0) return true;
   // The folder itself is locked: no file of ours joins the user's settings.
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return true;
@@ -98,7 +89,7 @@ void CSettings::WriteString(const char* key, const std::string& value) {
   saving_ok_ = saving_ok_ && profile::WritePrivateProfileStringA(kSection, key, value, SettingsPath());
 }
 
-void CSettings::BeginSave() { saving_ok_ = settingsOwnedElsewhere || MakeFolders(FolderOf(SettingsPath())); }
+void CSettings::BeginSave() { saving_ok_ = settingsOwnedElsewhere || files::MakePrivateFolders(FolderOf(SettingsPath())) == 0; }
 
 bool CSettings::EndSave() {
   if (!saving_ok_) std::fprintf(stderr, "Quimbo: cannot save the settings to %s\n", SettingsPath().c_str());

@@ -31,16 +31,6 @@ std::string StateHome() {
   return base + "/.local/state";
 }
 
-// mkdir -p, private to the user as the state folders are.
-int MakeFolders(const std::string& folder) {
-  for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
-    const std::string part = folder.substr(0, slash);
-    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return errno;
-    if (slash == std::string::npos) break;
-  }
-  return 0;
-}
-
 }  // namespace
 
 std::string KeptListPath() { return StateHome() + "/quimbo/list"; }
@@ -89,7 +79,7 @@ bool ParseKeptList(std::string_view bytes, KeptList& kept) {
 
 int WriteKeptList(const KeptList& kept) {
   const std::string path = KeptListPath();
-  if (const int error = MakeFolders(path.substr(0, path.rfind('/')))) return error;
+  if (const int error = files::MakePrivateFolders(path.substr(0, path.rfind('/')))) return error;
   return files::WriteFileSafely(path, SerializeKeptList(kept));
 }
 

@@ -254,4 +254,15 @@ void SetNoAnonymousFiles(bool on) { g_noAnonymous = on; }
 void SetBeforeRename(std::function<bool()> hook) { g_beforeRename = std::move(hook); }
 }  // namespace testing
 
+int MakePrivateFolders(const std::string& folder) {
+  for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+    const std::string part = folder.substr(0, slash);
+    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+    if (slash == std::string::npos) break;
+  }
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0) return errno;
+  return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+}
+
 }  // namespace quimbo::files

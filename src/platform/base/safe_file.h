@@ -60,6 +60,10 @@ class SafeWriter {
 // Writes `bytes` as the new contents of `target`. 0 or an errno.
 int WriteFileSafely(const std::string& target, std::string_view bytes);
 
+// mkdir -p for the folders our files go into: each folder made is private to the user (0700).
+// 0 when `folder` is then a folder, else the errno of the step that failed (ENOTDIR for a file).
+int MakePrivateFolders(const std::string& folder);
+
 namespace testing {
 // Makes writers use named temporary files as on a file system without O_TMPFILE.
 void SetNoAnonymousFiles(bool on);

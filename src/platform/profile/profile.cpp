@@ -86,14 +86,7 @@ std::optional<KeyLine> SplitKey(std::string_view text) {
 bool MakeProfileFolder(const std::string& path) {
   const size_t end = path.rfind('/');
   if (end == std::string::npos || end == 0) return true;
-  const std::string folder = path.substr(0, end);
-  for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
-    const std::string part = folder.substr(0, slash);
-    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    if (slash == std::string::npos) break;
-  }
-  struct stat st {};
-  return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return files::MakePrivateFolders(path.substr(0, end)) == 0;
 }
 
 namespace {

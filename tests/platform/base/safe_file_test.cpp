@@ -253,5 +253,25 @@ INSTANTIATE_TEST_SUITE_P(Files, SafeFile, ::testing::Values(false, true), [](con
   return info.param ? std::string("NamedTemporary") : std::string("Unnamed");
 });
 
+// The folders above our files: made private, existing ones kept as they are, a file in the way
+// refused by name.
+TEST(PrivateFolders, MakesTheMissingOnesPrivateAndRefusesAFileInTheWay) {
+  const fs::path root = fs::temp_directory_path() / ("quimbo-folders-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root);
+  fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+  EXPECT_EQ(MakePrivateFolders((root / "a/b/c").string()), 0);
+  EXPECT_TRUE(fs::is_directory(root / "a/b/c"));
+  for (const char* made : {"a", "a/b", "a/b/c"}) {
+    EXPECT_EQ(fs::status(root / made).permissions() & fs::perms::all, fs::perms::owner_all) << made;
+  }
+  EXPECT_EQ(fs::status(root).permissions() & fs::perms::group_read, fs::perms::group_read) << "an existing one kept";
+  EXPECT_EQ(MakePrivateFolders((root / "a/b/c").string()), 0) << "already there";
+  Put(root / "file", "x");
+  EXPECT_EQ(MakePrivateFolders((root / "file").string()), ENOTDIR);
+  EXPECT_EQ(MakePrivateFolders((root / "file/under").string()), ENOTDIR);
+  fs::remove_all(root);
+}
+
 }  // namespace
 }  // namespace quimbo::files

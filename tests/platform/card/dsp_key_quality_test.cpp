@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <numbers>
 #include <vector>
 
@@ -17,59 +16,6 @@ namespace quimbo::card {
 namespace {
 
 constexpr int kRate = 48000;
-
-void Fft(std::vector<std::complex<double>>& a) {
-  const size_t n = a.size();
-  for (size_t i = 1, j = 0; i < n; ++i) {
-    size_t bit = n >> 1;
-    for (; j & bit; bit >>= 1) j ^= bit;
-    j ^= bit;
-    if (i < j) std::swap(a[i], a[j]);
-  }
-  for (size_t len = 2; len <= n; len <<= 1) {
-    const std::complex<double> w = std::polar(1.0, -2 * std::numbers::pi / double(len));
-    for (size_t i = 0; i < n; i += len) {
-      std::complex<double> u(1);
-      for (size_t j = 0; j < len / 2; ++j) {
-        const auto p = a[i + j], q = a[i + j + len / 2] * u;
-        a[i + j] = p + q;
-        a[i + j + len / 2] = p - q;
-        u *= w;
-      }
-    }
-  }
-}
-
-struct Spectrum {
-  double awayDb;       // energy more than 15 Hz from every partial, against all of it
-  double worstCents;   // the partials' peaks against where they should be
-};
-
-Spectrum Read(const std::vector<float>& x, size_t from, const std::vector<double>& partials) {
-  std::vector<std::complex<double>> a(size_t(1) << 18);
-  for (size_t i = 0; i < size_t(kRate); ++i) {
-    a[i] = x[from + i] * (0.5 - 0.5 * std::cos(2 * std::numbers::pi * double(i) / (kRate - 1)));
-  }
-  Fft(a);
-  const double bin = double(kRate) / double(a.size());
-  double total = 0, away = 0;
-  for (size_t k = 1; k < a.size() / 2; ++k) {
-    const double p = std::norm(a[k]);
-    total += p;
-    if (std::none_of(partials.begin(), partials.end(), [&](double f) { return std::fabs(double(k) * bin - f) <= 15; })) {
-      away += p;
-    }
-  }
-  Spectrum s{10 * std::log10(away / total), 0};
-  for (double f : partials) {
-    size_t peak = size_t((f - 15) / bin);
-    for (size_t k = peak; k <= size_t((f + 15) / bin); ++k) peak = std::norm(a[k]) > std::norm(a[peak]) ? k : peak;
-    const double l = std::log(std::norm(a[peak - 1])), c = std::log(std::norm(a[peak])), r = std::log(std::norm(a[peak + 1]));
-    const double hz = (double(peak) + 0.5 * (l - r) / (l - 2 * c + r)) * bin;
-    s.worstCents = std::max(s.worstCents, std::fabs(1200 * std::log2(hz / f)));
-  }
-  return s;
-}
 
 struct CleanCase {
   const char* name;
@@ -99,7 +45,8 @@ TEST_P(KeyShiftCleanliness, AddsLittleBesideTheShiftedPartialsAndHitsTheirPitch)
   }
   std::vector<double> shifted = partials;
   for (double& f : shifted) f *= std::pow(2.0, c.steps / 12.0);
-  const Spectrum s = Read(in.Channel(0), size_t(2 * kRate) + size_t(stage.LatencyFrames()), shifted);
+  const testmedia::PartialsReading s =
+      testmedia::ReadPartials(in.Channel(0), size_t(2 * kRate) + size_t(stage.LatencyFrames()), kRate, shifted);
   std::printf("%s: %.1f dB away from the partials, worst partial %.2f cents off\n", c.name, s.awayDb, s.worstCents);
   EXPECT_LT(s.awayDb, c.maxAwayDb);
   EXPECT_LT(s.worstCents, c.maxCents);
