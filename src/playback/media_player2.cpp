@@ -79,7 +79,7 @@ void CMediaPlayer2::Deliver(const media::EngineEvent& e) {
 
 void CMediaPlayer2::SetFileName(const std::string& path) {
   media::IMediaEngine* e = impl_->Engine();
-  if ((e && e->Open(path)) || !impl_->autoStart) return;
+  if ((e && e->Open(path, media::MediaRange{})) || !impl_->autoStart) return;
   // A file that cannot be played ends at once, as if heard to its end, so that a list moves on
   // past a file that vanished or is not media instead of standing still on it. The end is
   // dropped like any other when another file is set before it arrives.

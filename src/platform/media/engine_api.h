@@ -14,6 +14,7 @@
 #include "platform/mci/cd_audio.h"
 #include "platform/mci/wave_audio.h"
 #include "platform/media/media_engine.h"
+#include "platform/media/media_range.h"
 #include "platform/mixer/mixer_api.h"
 
 namespace quimbo::media {
@@ -23,7 +24,8 @@ class IMediaEngine {
  public:
   virtual ~IMediaEngine() = default;
   virtual void SetAutoStart(bool on) = 0;
-  virtual bool Open(const std::string& path) = 0;
+  // Opens `path` to play only `range` of it (MediaRange{}: all of it).
+  virtual bool Open(const std::string& path, const MediaRange& range) = 0;
   virtual void Play() = 0;
   virtual void Pause() = 0;
   virtual void Stop() = 0;
@@ -45,7 +47,7 @@ class IMediaEngine {
 
 // Bumped whenever IMediaEngine or EngineEntry changes, so a stale module beside the program is
 // refused instead of called through the wrong layout.
-constexpr uint32_t kEngineAbiVersion = 8;
+constexpr uint32_t kEngineAbiVersion = 9;
 
 struct EngineEntry {
   uint32_t abiVersion;

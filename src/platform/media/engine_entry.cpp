@@ -14,7 +14,7 @@ class EngineAdapter final : public IMediaEngine {
   EngineAdapter(EventPoster poster, std::shared_ptr<card::SoundCard> card)
       : engine_(std::move(poster), std::move(card)) {}
   void SetAutoStart(bool on) override { engine_.SetAutoStart(on); }
-  bool Open(const std::string& path) override { return engine_.Open(path); }
+  bool Open(const std::string& path, const MediaRange& range) override { return engine_.Open(path, range); }
   void Play() override { engine_.Play(); }
   void Pause() override { engine_.Pause(); }
   void Stop() override { engine_.Stop(); }

@@ -98,7 +98,8 @@ MediaEngine::Decoder::Decoder(MediaEngine& engine)
       voice_(engine.voice_),
       rate_(engine.rate_),
       packet_(av_packet_alloc()),
-      frame_(av_frame_alloc()) {}
+      frame_(av_frame_alloc()),
+      endFrame_(engine.rangeEnd_ > 0 ? std::llround(engine.rangeEnd_ * engine.rate_) : INT64_MAX) {}
 
 MediaEngine::Decoder::~Decoder() {
   av_channel_layout_uninit(&swrLayout_);
@@ -109,6 +110,11 @@ bool MediaEngine::Decoder::Interrupted() const { return e_.quit_ || e_.seekPendi
 
 bool MediaEngine::Decoder::WriteAll(const float* data, int frames) {
   const int capacity = voice_->Capacity();
+  const int64_t room = endFrame_ - segmentBase_ - segmentWritten_;
+  if (frames >= room) {
+    frames = static_cast<int>(std::max<int64_t>(0, room));
+    rangeDone_ = true;
+  }
   while (frames > 0) {
     const int n = voice_->Write(data, frames);
     data += 2 * static_cast<size_t>(n);
@@ -132,7 +138,7 @@ bool MediaEngine::Decoder::PadTo(double seconds) {
   const int64_t want = std::llround(std::max(0.0, span) * rate_);
   if (want <= segmentWritten_) return true;
   if (silence_.empty()) silence_.assign(4096 * 2, 0.0f);
-  while (segmentWritten_ < want) {
+  while (segmentWritten_ < want && !rangeDone_) {
     const int n = static_cast<int>(std::min<int64_t>(4096, want - segmentWritten_));
     if (!WriteAll(silence_.data(), n)) return false;
   }
@@ -352,12 +358,14 @@ void MediaEngine::Decoder::BeginSegment(double target, uint64_t epoch) {
   }
   segmentEpoch_ = epoch;
   segmentStart_ = target;
+  segmentBase_ = std::llround(std::clamp(target, 0.0, kMaxPosition) * rate_);
   segmentWritten_ = 0;
+  rangeDone_ = false;
   lastPictureEnd_ = target;
   ended_ = false;
   errors_ = 0;
   MarkProgress(fmt_);
-  voice_->Begin(epoch, std::llround(std::clamp(target, 0.0, kMaxPosition) * rate_));
+  voice_->Begin(epoch, segmentBase_);
 }
 
 bool MediaEngine::Decoder::Finish() {
@@ -371,6 +379,8 @@ bool MediaEngine::Decoder::Finish() {
 }
 
 bool MediaEngine::Decoder::Step(bool& interrupted) {
+  interrupted = false;
+  if (rangeDone_) return false;  // the range's end is the segment's end
   const int r = av_read_frame(fmt_, packet_.get());
   if (r < 0) {
     // The end, or a read error.
@@ -386,7 +396,7 @@ bool MediaEngine::Decoder::Step(bool& interrupted) {
   }
   av_packet_unref(packet_.get());
   interrupted = !ok;
-  return errors_ < kMaxDecodeErrors;
+  return errors_ < kMaxDecodeErrors && !rangeDone_;
 }
 
 void MediaEngine::Decoder::AtEnd(std::unique_lock<std::mutex>& lock) {

@@ -123,7 +123,12 @@ struct MediaEngine::Decoder {
   FramePtr frame_;
   uint64_t segmentEpoch_ = 0;
   double segmentStart_ = 0;     // seconds
+  int64_t segmentBase_ = 0;     // the card frame this segment starts at
   int64_t segmentWritten_ = 0;  // frames written into this segment
+  // The card frame the range ends at (INT64_MAX: the file's end), and whether this segment has
+  // reached it: what comes after is never written, and the segment ends as at the file's end.
+  const int64_t endFrame_;
+  bool rangeDone_ = false;
   double discardBefore_ = -1;   // seconds; sound decoded before this is dropped after a seek
   int64_t dropFrames_ = 0;      // output frames still to drop before the seek target
   double lastPictureEnd_ = 0;   // seconds; where the last picture decoded stops showing

@@ -43,6 +43,18 @@ bool OpenAndMeasure(MediaEngine::File& file, const std::string& path, bool prepa
   return true;
 }
 
+// The sound's rate in `fmt`, 0 without a sound stream that names one.
+int SoundRate(AVFormatContext* fmt) {
+  const int audio = av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+  return audio >= 0 ? fmt->streams[audio]->codecpar->sample_rate : 0;
+}
+
+// `seconds` on the nearest sample of the file's sound, so that a range starts and ends on a
+// sample of the file whatever rate the card runs at.
+double OnSample(double seconds, int rate) {
+  return rate > 0 ? static_cast<double>(std::llround(seconds * rate)) / rate : seconds;
+}
+
 }  // namespace
 
 double ProbeDuration(const std::string& path) {
@@ -108,6 +120,8 @@ void MediaEngine::Close() {
   seekPending_ = false;
   target_ = 0;
   epoch_ = 0;
+  rangeStart_ = 0;
+  rangeEnd_ = 0;
   duration_ = 0;
   durationEstimated_ = false;
   tags_ = {};
@@ -115,13 +129,17 @@ void MediaEngine::Close() {
   imageHeight_ = 0;
 }
 
-bool MediaEngine::Open(const std::string& path) {
+bool MediaEngine::Open(const std::string& path, const MediaRange& range) {
   const int32_t before = state_.load();
   Close();
   serial_.fetch_add(1, std::memory_order_acq_rel);
+  const bool finite = std::isfinite(range.start) && std::isfinite(range.end);
+  const double start = finite ? std::clamp(range.start, 0.0, kMaxPosition) : 0.0;
+  const double end = finite ? std::clamp(range.end, 0.0, kMaxPosition) : 0.0;
+  const bool empty = !finite || (end > 0 && end <= start);
   auto file = std::make_unique<File>(path);
   MediaLength length;
-  const bool opened = OpenAndMeasure(*file, path, autoStart_, length);
+  const bool opened = !empty && OpenAndMeasure(*file, path, autoStart_, length);
 
   std::unique_lock<std::mutex> lock(mu_);
   if (!opened) {
@@ -136,6 +154,10 @@ bool MediaEngine::Open(const std::string& path) {
   }
   duration_ = length.seconds;
   durationEstimated_ = length.estimated;
+  const int rate = SoundRate(file->fmt.get());
+  rangeStart_ = OnSample(start, rate);
+  rangeEnd_ = end > 0 ? OnSample(end, rate) : 0;
+  target_ = rangeStart_;
   tags_ = ReadTags(file->fmt.get());
   file_ = std::move(file);
   state_.store(kStateStopped);
@@ -230,21 +252,32 @@ void MediaEngine::Stop() {
   WakeDecoder();
 }
 
+double MediaEngine::PlayEnd() const {
+  const double file = duration_.load(std::memory_order_acquire);
+  return rangeEnd_ > 0 && (file <= 0 || rangeEnd_ < file) ? rangeEnd_ : file;
+}
+
+double MediaEngine::Duration() const {
+  const double end = PlayEnd();
+  return end > rangeStart_ ? end - rangeStart_ : 0.0;
+}
+
 double MediaEngine::PositionLocked() const {
   if (!voice_ || seekPending_ || voice_->AppliedEpoch() != epoch_ || rate_ <= 0) return target_;
-  const double heard = static_cast<double>(voice_->HeardFrames()) / rate_;
+  double heard = static_cast<double>(voice_->HeardFrames()) / rate_;
+  if (rangeEnd_ > 0) heard = std::min(heard, rangeEnd_);
   const double duration = duration_.load(std::memory_order_relaxed);
   return duration > 0 && !durationEstimated_ ? std::min(heard, duration) : heard;
 }
 
 double MediaEngine::Position() const {
   std::lock_guard<std::mutex> lock(mu_);
-  return PositionLocked();
+  return std::max(0.0, PositionLocked() - rangeStart_);
 }
 
 void MediaEngine::RequestSeekLocked(double seconds) {
-  const double duration = duration_.load(std::memory_order_relaxed);
-  target_ = std::clamp(seconds, 0.0, duration > 0 ? duration : kMaxPosition);
+  const double end = PlayEnd();
+  target_ = std::clamp(seconds, rangeStart_, std::max(rangeStart_, end > 0 ? end : kMaxPosition));
   epoch_ = card::NewSegmentEpoch();
   seekPending_ = true;
 }
@@ -254,7 +287,7 @@ void MediaEngine::Seek(double seconds) {
   {
     std::lock_guard<std::mutex> lock(mu_);
     if (!file_ && !decoder_) return;
-    RequestSeekLocked(seconds);
+    RequestSeekLocked(rangeStart_ + std::clamp(seconds, 0.0, kMaxPosition));
   }
   WakeDecoder();
 }
@@ -281,7 +314,11 @@ void MediaEngine::SetPictureSize(int width, int height) {
 }
 
 bool MediaEngine::CurrentVideoFrame(VideoFrame& frame) {
-  const double now = Position();
+  double now = 0;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    now = PositionLocked();  // pictures carry times in the file
+  }
   std::lock_guard<std::mutex> lock(videoMu_);
   // Pictures whose successor is already due are late: skip them.
   while (pictures_.size() > 1 && pictures_[1].time <= now) pictures_.pop_front();
@@ -305,8 +342,10 @@ void MediaEngine::NaturalEndLocked(uint64_t drainedEpoch) {
   // The length was a guess, or a stated one the sound ended well before (a header may claim a
   // minute for seconds of sound): now it is known. An end where the segment began decoded
   // nothing (a seek past the sound) and proves nothing.
-  const bool disproved = end < duration_.load(std::memory_order_relaxed) - kLengthSlack && end > target_;
-  if (durationEstimated_ || disproved) {
+  // A range that ended at its own end says nothing of the file's.
+  const bool rangeEnded = rangeEnd_ > 0 && end >= rangeEnd_ - kLengthSlack;
+  const bool disproved = end < PlayEnd() - kLengthSlack && end > target_;
+  if (!rangeEnded && (durationEstimated_ || disproved)) {
     duration_.store(end, std::memory_order_release);
     durationEstimated_ = false;
   }

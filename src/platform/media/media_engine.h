@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/media/media_range.h"
 #include "platform/media/media_tags.h"
 #include "platform/media/video_frame.h"
 
@@ -64,9 +65,10 @@ class MediaEngine {
   void SetAutoStart(bool on) { autoStart_ = on; }
   bool AutoStart() const { return autoStart_; }
 
-  // Closes the current file and opens `path` before returning. False when it is not playable
-  // media; the state is then kStateNothingOpen and Duration 0.
-  bool Open(const std::string& path);
+  // Closes the current file and opens `path` before returning, to play `range` of it (its start
+  // rounded to a sample of the file's sound). False when it is not playable media or the range
+  // is empty; the state is then kStateNothingOpen and Duration 0.
+  bool Open(const std::string& path, const MediaRange& range = {});
   void Close();
 
   void Play();
@@ -74,11 +76,14 @@ class MediaEngine {
   // Stops and keeps the position; no end of stream follows.
   void Stop();
 
-  // Seconds heard so far.
+  // Seconds heard so far, from the range's start.
   double Position() const;
-  // Moves what is heard to `seconds` (clamped to 0..Duration), in every state.
+  // Moves what is heard to `seconds` from the range's start (clamped to 0..Duration), in every
+  // state.
   void Seek(double seconds);
-  double Duration() const { return duration_.load(std::memory_order_acquire); }
+  // The range's length: to its end, or to the file's end when that comes first or the range
+  // names none. 0 when unknown.
+  double Duration() const;
   int32_t ImageSourceWidth() const { return imageWidth_; }
   int32_t ImageSourceHeight() const { return imageHeight_; }
   // The open file's title, artist and album tags (ReadTags), read by the open; empty without.
@@ -113,7 +118,12 @@ class MediaEngine {
   void WakeDecoder();
   void ApplyGain();
   void Post(EngineEvent::Kind kind, uint64_t serial, int32_t oldState, int32_t newState);
+  // Seconds into the file (not the range): where the sound heard is.
   double PositionLocked() const;
+  // Seconds into the file where play ends: the range's end or the file's, whichever comes first;
+  // 0 when neither is known.
+  double PlayEnd() const;
+  // `seconds` into the file, held inside the range.
   void RequestSeekLocked(double seconds);
   // mu_ held, by the decoder: the sound of segment `drainedEpoch` has all been heard.
   void NaturalEndLocked(uint64_t drainedEpoch);
@@ -131,6 +141,10 @@ class MediaEngine {
   // (the decoded end decides); atomic so that
   // Duration() reads it without the lock.
   std::atomic<double> duration_{0};
+  // The range of the file that plays, in seconds into the file (end 0: to the file's end). Set
+  // by Open before the decoder starts; read-only while it runs.
+  double rangeStart_ = 0;
+  double rangeEnd_ = 0;
   MediaTags tags_;  // the owner's thread only
   bool durationEstimated_ = false;  // guarded by mu_; an estimate does not cap the position
   int32_t imageWidth_ = 0;
@@ -148,7 +162,7 @@ class MediaEngine {
   bool quit_ = false;
   bool decode_ = false;        // playing or paused: keep the voice filled
   bool seekPending_ = false;   // the decoder still has to start segment epoch_ at target_
-  double target_ = 0;          // where segment epoch_ starts, in seconds
+  double target_ = 0;          // where segment epoch_ starts, in seconds into the file
   uint64_t epoch_ = 0;         // the latest segment asked for
 
   // Pictures waiting for their time, guarded by videoMu_.
