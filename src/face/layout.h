@@ -133,6 +133,13 @@ constexpr FaceRectXYWH VoiceOnLabel{160, 400, 30, 10};
 constexpr FaceRectXYWH VoiceOffLabel{190, 400, 30, 10};
 constexpr FaceRectXYWH KeyLabel(int k) { return {30 * (k + 4), 410, 30, 10}; }  // k = -4..4
 constexpr FaceRectXYWH EnvironmentLabel(int e) { return {70 * e, 420, 70, 10}; }  // e = 0..3
+
+// Rows 430 on, which atlases drawn for the older band map leave empty: what the face shows of the
+// player and the recorder beyond the status labels. A painter copies one of these only when the
+// atlas really holds it (SpriteIsDrawn, skin_atlas.h).
+constexpr FaceRectXYWH PlayingLabel{0, 430, 40, 10};
+constexpr FaceRectXYWH PausedLabel{40, 430, 40, 10};
+constexpr FaceRectXYWH RecorderLedLit{80, 430, 10, 10};
 }  // namespace sprite
 
 // Panel regions of the face that painters restore from the face band and draw over.
@@ -166,6 +173,9 @@ constexpr FaceRectXYWH PlaylistRows{10, 165, 130, 60};
 constexpr FaceRectXYWH ScrollbarTrack{150, 160, 10, 70};
 constexpr std::array<FaceRectXYWH, 4> RecorderDigits{{{210, 180, 15, 20}, {225, 180, 15, 20}, {260, 180, 15, 20}, {275, 180, 15, 20}}};
 constexpr FaceRectXYWH RecorderFormat{210, 210, 85, 10};
+// Where the face tells playing from paused (the time display draws it), and the recorder's LED.
+constexpr FaceRectXYWH PlayStateIndicator{90, 62, 40, 10};
+constexpr FaceRectXYWH RecorderLed{205, 162, 10, 10};
 }  // namespace region
 
 // Tooltip string ids: row i of ButtonLayout uses 61204 + i; the four zones use these.

@@ -142,4 +142,14 @@ SkinAtlas LoadAtlas(const QString& file, const ResourceModule& module) {
 
 void ClearAtlasCache() { TheCache() = Cache(); }
 
+bool SpriteIsDrawn(const SkinAtlas& atlas, const FaceRectXYWH& cell) {
+  const QRect r = QRect(cell.x, cell.y, cell.w, cell.h).intersected(atlas.rect());
+  if (r.isEmpty()) return false;
+  const QRgb first = atlas.pixel(r.topLeft());
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x)
+      if (atlas.pixel(x, y) != first) return true;
+  return false;
+}
+
 }  // namespace quimbo

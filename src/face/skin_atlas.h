@@ -36,6 +36,11 @@ struct SkinState {
   SkinAtlas Atlas() const { return LoadAtlas(file, module); }
 };
 
+// Whether the atlas holds a picture in `cell`: false when the cell is one flat colour, as the
+// rows an atlas of the older band map never used are. Painters of the sprites from row 430 on
+// leave the face as it is when the skin has none.
+bool SpriteIsDrawn(const SkinAtlas& atlas, const FaceRectXYWH& cell);
+
 // Forgets every cached atlas (benchmarks use it to time a cold load).
 void ClearAtlasCache();
 

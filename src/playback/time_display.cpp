@@ -23,7 +23,28 @@ void Restore(const DrawingPass& pass, FaceRectXYWH r) {
 
 }  // namespace
 
+PlayState TimeDisplay::HeardState() const {
+  const PlayerState& s = c_.state;
+  if (s.cdMode) {
+    if (s.cdPaused) return PlayState::kPaused;
+    return c_.cd.DeviceId() != 0 && c_.cd.QueryCdMode() == kMciModePlay ? PlayState::kPlaying : PlayState::kStopped;
+  }
+  const PlayState p = c_.mediaPlayer.GetPlayState();
+  return p == PlayState::kPlaying || p == PlayState::kPaused ? p : PlayState::kStopped;
+}
+
+void TimeDisplay::DrawPlayState(const DrawingPass& pass) {
+  const FaceRectXYWH at = region::PlayStateIndicator;
+  const PlayState heard = HeardState();
+  FaceRectXYWH from = at;  // stopped: the skin's own face
+  if (heard == PlayState::kPlaying) from = sprite::PlayingLabel;
+  if (heard == PlayState::kPaused) from = sprite::PausedLabel;
+  if (!SpriteIsDrawn(pass.atlas, from)) from = at;
+  pass.surface.Blit(pass.atlas, ToQRect(from), QPoint(at.x, at.y));
+}
+
 void TimeDisplay::DrawTimeDisplay(const DrawingPass& pass) {
+  DrawPlayState(pass);
   const PlayerState& s = c_.state;
   // A paused CD track keeps the digits as they were drawn last.
   if (!(s.cdMode && s.cdPaused)) {

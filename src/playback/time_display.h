@@ -1,8 +1,9 @@
 // The time display in the display strip: four digits (minutes and seconds of the current item's
 // position) and the item's name above them (its tag title, else its file name; the detached
 // item's while the list changed under a sound; "cannot play NAME" for kCannotPlayPasses passes
-// after a file failed to open). A name longer than the strip scrolls. Drawn at the end of the
-// status panel on each tick while no picture covers the strip.
+// after a file failed to open). A name longer than the strip scrolls. Beside the digits it tells
+// playing from paused (nothing while stopped), when the skin has those labels. Drawn at the end
+// of the status panel on each tick while no picture covers the strip.
 //
 // Threading: UI thread only.
 #pragma once
@@ -19,6 +20,8 @@ class TimeDisplay {
   explicit TimeDisplay(const PlayerContext& context) : c_(context) {}
 
   void DrawTimeDisplay(const DrawingPass& pass);
+  // What the player is doing: kPlaying, kPaused or kStopped (also for nothing open).
+  PlayState HeardState() const;
 
   // currentIndex at the last title draw, and the text the strip showed.
   int lastTitleIndex = 0;
@@ -32,6 +35,8 @@ class TimeDisplay {
   bool displayRefresh = false;
 
  private:
+  void DrawPlayState(const DrawingPass& pass);
+
   PlayerContext c_;
 };
 

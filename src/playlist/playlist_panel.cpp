@@ -50,6 +50,8 @@ RowCells LayOutRow(const QFont& font, int y, const QString& name, const QString&
   return cells;
 }
 
+QRect RowHighlight(int y) { return QRect(12, y, 126, kRowHeight); }
+
 int ScrollThumbOffset(int top, int count) { return count >= 2 ? top * 60 / (count - 1) : 0; }
 
 void PlaylistPanel::DrawPlaylistPanel(const DrawingPass& pass) {
@@ -75,12 +77,13 @@ void PlaylistPanel::DrawPlaylistPanel(const DrawingPass& pass) {
     const PlayItem& item = list.ItemAt(k);
     const int y = kRowsTop + kRowHeight * i;
     const QColor& colour = k == list.PlayingRow() ? kCurrentColour : kTextColour;
-    const QColor* background = k == list.selectedIndex ? &kSelectedBackground : nullptr;
     const QString length = QString::fromStdString(FormatDuration(item));
     const QString name = ItemName(item);
     const RowCells cells = LayOutRow(pass.fonts.panelFont, y, name, length);
-    pass.surface.TextOut(pass.fonts.panelFont, colour, cells.nameCell, cells.nameCell.topLeft(), cells.name, background);
-    pass.surface.TextOut(pass.fonts.panelFont, colour, cells.lengthCell, cells.lengthCell.topLeft(), length, background);
+    // The picked row is highlighted whole, across the name, the gap and the length.
+    if (k == list.selectedIndex) pass.surface.Fill(RowHighlight(y), kSelectedBackground);
+    pass.surface.TextOut(pass.fonts.panelFont, colour, cells.nameCell, cells.nameCell.topLeft(), cells.name);
+    pass.surface.TextOut(pass.fonts.panelFont, colour, cells.lengthCell, cells.lengthCell.topLeft(), length);
   }
 }
 

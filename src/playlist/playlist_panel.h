@@ -31,6 +31,9 @@ struct RowCells {
   QRect lengthCell;
 };
 RowCells LayOutRow(const QFont& font, int y, const QString& name, const QString& length);
+// The picked row's highlight for the row at `y`: the whole row inside the panel's glass, a little
+// wider than the text cells on both sides.
+QRect RowHighlight(int y);
 // The scrollbar thumb's offset (0..60) for `top` in a list of `count` items.
 int ScrollThumbOffset(int top, int count);
 

@@ -66,6 +66,12 @@ std::optional<int64_t> EngineWaveDevice::PositionMs(uint16_t device) {
   return int64_t(value);
 }
 
+bool EngineWaveDevice::Recording(uint16_t device) {
+  mci::IWaveAudio* d = Driver(false);
+  uint32_t mode = 0;
+  return d && device != 0 && d->Status(device, mci::MCI_STATUS_MODE, mode) == 0 && mode == mci::MCI_MODE_RECORD;
+}
+
 void EngineWaveDevice::Close(uint16_t device) {
   if (mci::IWaveAudio* d = Driver(false)) d->Close(device);
 }

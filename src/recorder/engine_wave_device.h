@@ -27,6 +27,7 @@ class EngineWaveDevice : public WaveDevice {
   void Play(uint16_t device) override;
   bool Save(uint16_t device, const std::string& path, std::string* error) override;
   std::optional<int64_t> PositionMs(uint16_t device) override;
+  bool Recording(uint16_t device) override;
   void Close(uint16_t device) override;
 
  private:

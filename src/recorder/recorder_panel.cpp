@@ -79,6 +79,17 @@ void RecorderPanel::DrawRecorderPanel(const DrawingPass& pass) {
     const FaceRectXYWH d = sprite::RecorderDigit(digits[i]);
     pass.surface.Blit(pass.atlas, QRect(d.x, d.y, d.w, d.h), QPoint(region::RecorderDigits[i].x, region::RecorderDigits[i].y));
   }
+  DrawLed(pass);
+}
+
+// The device is asked, not a flag of ours: a take that ends on its own (a full disk) puts the
+// LED out as Stop does.
+void RecorderPanel::DrawLed(const DrawingPass& pass) {
+  const FaceRectXYWH at = region::RecorderLed;
+  const bool lit = state.waveDeviceId != 0 && Device().Recording(state.waveDeviceId) &&
+                   SpriteIsDrawn(pass.atlas, sprite::RecorderLedLit);
+  const FaceRectXYWH from = lit ? sprite::RecorderLedLit : at;
+  pass.surface.Blit(pass.atlas, QRect(from.x, from.y, from.w, from.h), QPoint(at.x, at.y));
 }
 
 // ---- Commands -------------------------------------------------------------------------------

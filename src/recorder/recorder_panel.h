@@ -38,7 +38,8 @@ class RecorderPanel {
   explicit RecorderPanel(Host host);
 
   // Painter of the timer pass: the position as minutes and seconds (held at 99:59 from 100
-  // minutes on) and, once a format was confirmed, the format text.
+  // minutes on), once a format was confirmed the format text, and the LED, lit while a take
+  // runs (when the skin has a lit LED).
   void DrawRecorderPanel(const DrawingPass& pass);
 
   // Command cases.
@@ -62,6 +63,7 @@ class RecorderPanel {
 
  private:
   WaveDevice& Device();
+  void DrawLed(const DrawingPass& pass);
   void Warn(const QString& text, const QString& caption);
 
   Host host_;

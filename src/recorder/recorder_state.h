@@ -58,6 +58,8 @@ class WaveDevice {
   virtual bool Save(uint16_t device, const std::string& path, std::string* error) = 0;
   // Milliseconds; nothing when the device cannot say.
   virtual std::optional<int64_t> PositionMs(uint16_t device) = 0;
+  // Whether a take runs on the device now (false once it was stopped or ended on its own).
+  virtual bool Recording(uint16_t device) = 0;
   virtual void Close(uint16_t device) = 0;
 };
 
@@ -76,6 +78,7 @@ class NoWaveDevice : public WaveDevice {
     return false;
   }
   std::optional<int64_t> PositionMs(uint16_t) override { return std::nullopt; }
+  bool Recording(uint16_t) override { return false; }
   void Close(uint16_t) override {}
 };
 

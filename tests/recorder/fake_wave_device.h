@@ -26,10 +26,17 @@ class FakeWaveDevice : public WaveDevice {
   void SeekToEnd(uint16_t) override { calls.push_back("seek end"); }
   bool Record(uint16_t id) override {
     calls.push_back("record");
+    recording = id != 0;
     return id != 0;
   }
-  void Stop(uint16_t) override { calls.push_back("stop"); }
-  void Play(uint16_t) override { calls.push_back("play"); }
+  void Stop(uint16_t) override {
+    calls.push_back("stop");
+    recording = false;
+  }
+  void Play(uint16_t) override {
+    calls.push_back("play");
+    recording = false;
+  }
   bool Save(uint16_t, const std::string& path, std::string* error) override {
     calls.push_back("save");
     savedTo = path;
@@ -45,9 +52,14 @@ class FakeWaveDevice : public WaveDevice {
     return true;
   }
   std::optional<int64_t> PositionMs(uint16_t) override { return position; }
-  void Close(uint16_t) override { calls.push_back("close"); }
+  bool Recording(uint16_t) override { return recording; }
+  void Close(uint16_t) override {
+    calls.push_back("close");
+    recording = false;
+  }
 
   bool opens = true, saves = true;
+  bool recording = false;  // a take runs: set by Record, cleared by Stop, Play and Close, or by a test
   uint16_t lastId = 0;
   WaveFormat format;
   std::optional<int64_t> position = 0;

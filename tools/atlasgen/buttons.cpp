@@ -41,16 +41,6 @@ struct IconPen {
     p.setBrush(ink);
     p.drawRect(QRectF(0.6, -4.8, 1.4, 2.4));
   }
-  // A microphone head on its stand, centred on (x, y).
-  void Microphone(double x, double y, double scale) const {
-    p.setPen(Qt::NoPen);
-    p.setBrush(ink);
-    p.drawRoundedRect(QRectF(x - 2.3 * scale, y - 6.5 * scale, 4.6 * scale, 8 * scale), 2.3 * scale, 2.3 * scale);
-    Stroke(ink, 1.3);
-    p.drawArc(QRectF(x - 4.3 * scale, y - 5 * scale, 8.6 * scale, 8.5 * scale), 200 * 16, 140 * 16);
-    p.drawLine(QPointF(x, y + 3.5 * scale), QPointF(x, y + 5.5 * scale));
-    p.drawLine(QPointF(x - 2.5 * scale, y + 5.8 * scale), QPointF(x + 2.5 * scale, y + 5.8 * scale));
-  }
 };
 
 void PlayIcon(const IconPen& k) { k.Fill({{-3.5, -5.5}, {5.5, 0}, {-3.5, 5.5}}, k.ink); }
@@ -127,9 +117,15 @@ void EnvironmentIcon(const IconPen& k) {
   for (double rad : {3.0, 5.2}) k.p.drawArc(QRectF(-2.5 - rad, 3 - rad, 2 * rad, 2 * rad), -30 * 16, 100 * 16);
 }
 
+// Open one file in place of the list: an open folder with a note on it (an eject symbol would
+// read as "open the CD tray").
 void OpenIcon(const IconPen& k) {
-  k.Fill({{-5.5, 1}, {5.5, 1}, {0, -5}}, k.ink);
-  k.Fill({{-5.5, 3}, {5.5, 3}, {5.5, 5}, {-5.5, 5}}, k.ink);
+  k.Fill({{-6.5, -4.5}, {-2.5, -4.5}, {-1.5, -3.2}, {5.5, -3.2}, {5.5, 5}, {-6.5, 5}}, Alpha(k.ink, 150));
+  k.Fill({{-6.5, 5}, {-4.5, -0.8}, {7.5, -0.8}, {5.5, 5}}, k.ink);
+  k.p.setBrush(k.body);
+  k.p.drawEllipse(QPointF(-0.2, 3.2), 1.5, 1.1);
+  k.Fill({{0.8, -0.2}, {1.5, -0.2}, {1.5, 3.1}, {0.8, 3.1}}, k.body);
+  k.Fill({{1.5, -0.2}, {3.6, 0.9}, {3.6, 1.8}, {1.5, 0.9}}, k.body);
 }
 void AddIcon(const IconPen& k) {
   k.Fill({{-5, -0.9}, {5, -0.9}, {5, 0.9}, {-5, 0.9}}, k.ink);
@@ -144,28 +140,50 @@ void ClearIcon(const IconPen& k) {
   k.p.drawLine(QPointF(-1.2, 0), QPointF(-1.1, 3.5));
   k.p.drawLine(QPointF(1.2, 0), QPointF(1.1, 3.5));
 }
+// Load a playlist: an arrow into a list.
 void LoadIcon(const IconPen& k) {
-  k.Fill({{-6, -4.5}, {-2, -4.5}, {-1, -3.2}, {5, -3.2}, {5, 4.5}, {-6, 4.5}}, Alpha(k.ink, 150));
-  k.Fill({{-6, 4.5}, {-4, -0.8}, {7, -0.8}, {5, 4.5}}, k.ink);
+  for (double y : {-4.5, -0.8, 2.9}) k.Fill({{0.5, y}, {7, y}, {7, y + 1.7}, {0.5, y + 1.7}}, k.ink);
+  k.Fill({{-7.5, -0.9}, {-4, -0.9}, {-4, 0.8}, {-7.5, 0.8}}, k.t.accent);
+  k.Fill({{-4.5, -3.6}, {-1, 0}, {-4.5, 3.6}}, k.t.accent);
 }
-void SaveIcon(const IconPen& k) { k.Floppy(); }
-
-// Select input source: a microphone with a level meter beside it.
-void InputSourceIcon(const IconPen& k) {
-  k.Microphone(-2.5, 0, 0.95);
-  k.p.setPen(Qt::NoPen);
-  for (int i = 0; i < 4; ++i) {
-    k.p.setBrush(i < 3 ? k.ink : k.t.accent);
-    const double h = 1.6;
-    k.p.drawRect(QRectF(4, 4.5 - i * 2.6 - h, 3.2 + i * 0.5, h));
-  }
-}
-
-void RecordSaveIcon(const IconPen& k) {
+// Save the playlist: a disk whose label is a list.
+void SaveIcon(const IconPen& k) {
   k.Floppy();
-  k.p.setPen(QPen(k.body, 1.2));
+  k.Stroke(k.ink, 0.9);
+  for (double y : {2.3, 4.0}) k.p.drawLine(QPointF(-2.6, y), QPointF(2.6, y));
+}
+
+// Select input source: a jack plug on its cable, the sign of an input to choose.
+void InputSourceIcon(const IconPen& k) {
+  k.p.save();
+  k.p.rotate(-35);
+  k.Stroke(k.ink, 1.5);
+  QPainterPath cable;
+  cable.moveTo(-8.5, 3.5);
+  cable.quadTo(-7.5, 0, -5, 0);
+  k.p.drawPath(cable);
+  k.p.setPen(Qt::NoPen);
+  k.p.setBrush(k.ink);
+  k.p.drawRoundedRect(QRectF(-5.2, -2.3, 5.4, 4.6), 1.0, 1.0);      // the grip
+  k.p.drawRect(QRectF(0.8, -1.4, 3.2, 2.8));                          // the sleeve
+  k.p.drawRect(QRectF(4.6, -1.1, 1.6, 2.2));                          // the ring
+  k.p.drawEllipse(QRectF(6.7, -1.1, 2.4, 2.2));                       // the tip
   k.p.setBrush(k.t.accent);
-  k.p.drawEllipse(QPointF(5, 5), 2.8, 2.8);
+  k.p.drawRect(QRectF(-4.0, -2.3, 1.1, 4.6));                         // the grip's band
+  k.p.restore();
+}
+
+// Save the recording to a file: its wave going down into a tray.
+void RecordSaveIcon(const IconPen& k) {
+  QPainterPath wave;
+  wave.moveTo(-6.5, -4.5);
+  for (double x = -6.5; x <= 6.51; x += 0.5) wave.lineTo(x, -4.5 - 2.2 * std::sin((x + 6.5) * M_PI / 3.25));
+  k.Stroke(k.t.accent, 1.3);
+  k.p.drawPath(wave);
+  k.Stroke(k.ink, 1.4);
+  k.p.drawPolyline(QPolygonF({QPointF(-6, 2.5), QPointF(-6, 6), QPointF(6, 6), QPointF(6, 2.5)}));
+  k.p.drawLine(QPointF(0, -0.8), QPointF(0, 3.2));
+  k.Fill({{-2.6, 1.6}, {2.6, 1.6}, {0, 4.6}}, k.ink);
 }
 void RecordCreateIcon(const IconPen& k) {
   k.Stroke(k.ink, 1.3);
@@ -237,11 +255,21 @@ void DrawIcon(QPainter& p, int id, const QRectF& r, const Theme& t, bool pressed
 
 QRect ButtonBody(const ButtonRow& b) {
   int h = b.h;
-  // The transport keys leave room for their labels under them, above the track keys.
-  if (b.id == ID_BTN_PLAY || b.id == ID_BTN_PAUSE || b.id == ID_BTN_STOP) h = 17;
+  int x = b.x, w = b.w;
+  // The transport keys leave room for their labels under them, above the track keys, and stand
+  // with even gaps between them; the track keys, whose rectangles touch, keep two pixels apart.
+  if (b.id == ID_BTN_PLAY || b.id == ID_BTN_PAUSE || b.id == ID_BTN_STOP) {
+    h = 17;
+    w = 24;
+    if (b.id == ID_BTN_PAUSE) x = b.x + 1;
+  }
+  if (b.id == ID_BTN_PREV || b.id == ID_BTN_BACKWARD || b.id == ID_BTN_FORWARD || b.id == ID_BTN_NEXT) {
+    x = b.x + 1;
+    w = b.w - 2;
+  }
   // Nothing of a key may fall outside the window's outline (face rows from kVisibleBottom on).
   h = std::min(h, kVisibleBottom - b.y);
-  return QRect(b.x, b.y, b.w, h);
+  return QRect(x, b.y, w, h);
 }
 
 void DrawButton(QPainter& p, const ButtonRow& b, const Theme& t, bool pressed) {

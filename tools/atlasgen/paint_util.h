@@ -49,6 +49,10 @@ void Print(QPainter& p, PixelFace face, int x, int y, const QString& text, const
 void PrintCentred(QPainter& p, PixelFace face, int cx, int y, const QString& text, const Theme& t);
 void DrawPixelArt(QPainter& p, int x, int y, std::initializer_list<const char*> rows, const QColor& ink);
 
+// Every label printed on the panel (key and scale names, the recorder's heading, the tagline) is
+// set in this one face; text behind display glass is set in the display face.
+constexpr PixelFace kLabelFace = PixelFace::Legend3x5;
+
 // Face rows from here on fall outside the window's outline near the corners: keys stop above it.
 constexpr int kVisibleBottom = 247;
 // Where a key's body is drawn inside its rectangle (the click area stays the whole rectangle).
@@ -60,6 +64,10 @@ void DrawKnob(QPainter& p, const QRect& r, const Theme& t, bool held, bool scrol
 void DrawNote(QPainter& p, const QRectF& cell, int frame, const Theme& t, bool held);
 void DrawDigit(QPainter& p, const QRectF& cell, int digit, const QColor& lit, const Theme& t);
 void DrawColon(QPainter& p, int cx, int top, const QColor& lit);
+// The recorder's LED centred in `cell`: a dark lens, or lit with its glow.
+void DrawLed(QPainter& p, const QRect& cell, const Theme& t, bool lit);
+// The player's state in the main display: a play triangle or pause bars with their word.
+void DrawPlayStateLabel(QPainter& p, QPoint at, bool paused, const QString& word, const Theme& t);
 void DrawLoopArt(QPainter& p, int x, int y, const QColor& c);
 void DrawShuffleArt(QPainter& p, int x, int y, const QColor& c);
 

@@ -25,6 +25,8 @@ QImage PaintPreview(const QImage& atlas) {
   blit(sprite::KeyThumbHeld, region::KeyTrack.x, 110 - 6 * 5);
   blit(sprite::ScrollThumb, region::ScrollbarTrack.x, region::ScrollbarTrack.y + 20);
   blit(sprite::SeekNote(1), region::SeekBar.x + 90, region::SeekBar.y);
+  blit(sprite::PausedLabel, region::PlayStateIndicator.x, region::PlayStateIndicator.y);
+  blit(sprite::RecorderLedLit, region::RecorderLed.x, region::RecorderLed.y);
 
   QFont title("DejaVu Sans");
   title.setPixelSize(12);
@@ -39,18 +41,17 @@ QImage PaintPreview(const QImage& atlas) {
   const char* lengths[] = {"04:05", "05:37", "09:22", "09:46", "09:26"};
   for (int i = 0; i < 5; ++i) {
     const int y = region::PlaylistRows.y + 12 * i;
-    const QRect name(14, y, 94, 12), length(112, y, 24, 12);
-    if (i == 2) {
-      p.fillRect(name, Qt::white);
-      p.fillRect(length, Qt::white);
-    }
+    const QRect name(14, y, 94, 12), length(108, y, 28, 12);
+    if (i == 2) p.fillRect(QRect(12, y, 126, 12), Qt::white);  // the picked row, whole
     p.setPen(i == 1 ? QColor(255, 0, 0) : QColor(0, 255, 100));
-    p.drawText(name, Qt::AlignLeft | Qt::AlignTop, names[i]);
-    p.drawText(length, Qt::AlignLeft | Qt::AlignTop, lengths[i]);
+    p.drawText(name, Qt::AlignLeft | Qt::AlignTop, p.fontMetrics().elidedText(names[i], Qt::ElideRight, name.width()));
+    p.drawText(length, Qt::AlignRight | Qt::AlignTop, lengths[i]);
   }
   p.setPen(QColor(255, 0, 0));
-  p.drawText(QRect(region::RecorderFormat.x, region::RecorderFormat.y - 1, 85, 11), Qt::AlignLeft | Qt::AlignTop, "Stereo 16bit");
-  p.drawText(QRect(265, region::RecorderFormat.y - 1, 30, 11), Qt::AlignLeft | Qt::AlignTop, "44K");
+  const int y = region::RecorderFormat.y;
+  p.drawText(QRect(220, y, 20, 10), Qt::AlignLeft | Qt::AlignTop, "S");
+  p.drawText(QRect(245, y, 20, 10), Qt::AlignLeft | Qt::AlignTop, "16");
+  p.drawText(QRect(265, y, 30, 10), Qt::AlignLeft | Qt::AlignTop, "44K");
   return face;
 }
 

@@ -20,27 +20,13 @@ using namespace quimbo;
 
 // ---- the whole atlas ----------------------------------------------------------------------
 
-// A row of labels centred on their points: the large face where every label keeps three pixels
-// of space from its neighbours (less runs the words together) and stays within [minX, maxX],
-// else the small one.
+// Labels centred on their points, in one face.
 struct Label {
   int cx;
   QString text;
 };
 
-PixelFace FaceThatFits(const std::vector<Label>& labels, int minX, int maxX) {
-  const PixelFace big = PixelFace::Display5x7;
-  int lastRight = minX - 4;
-  for (const Label& l : labels) {
-    const int w = PixelTextWidth(big, l.text), left = l.cx - w / 2;
-    if (left < lastRight + 4 || left + w - 1 > maxX) return PixelFace::Legend3x5;
-    lastRight = left + w - 1;
-  }
-  return big;
-}
-
-void PrintRow(QPainter& p, const std::vector<Label>& labels, int y, int minX, int maxX, const Theme& t, const QColor* ink = nullptr) {
-  const PixelFace face = FaceThatFits(labels, minX, maxX);
+void PrintRow(QPainter& p, PixelFace face, const std::vector<Label>& labels, int y, const Theme& t, const QColor* ink = nullptr) {
   for (const Label& l : labels) {
     const int x = l.cx - PixelTextWidth(face, l.text) / 2;
     if (ink) DrawPixelText(p, face, x, y, l.text, *ink);
@@ -56,8 +42,8 @@ void DrawMainDisplay(QPainter& p, const Theme& t, const Labels& words) {
   DrawGlass(p, display, t);
   const auto& d = region::TimeDigits;
   DrawColon(p, (d[1].x + d[1].w + d[2].x) / 2, d[0].y, t.lit);
-  PrintRow(p, {{CentreOf(d[0], d[1]), words.minutes}, {CentreOf(d[2], d[3]), words.seconds}}, d[0].y + d[0].h + 2,
-           display.left() + 2, region::RepeatIndicator.x - 2, t, &t.dim);
+  PrintRow(p, PixelFace::Display5x7, {{CentreOf(d[0], d[1]), words.minutes}, {CentreOf(d[2], d[3]), words.seconds}},
+           d[0].y + d[0].h + 2, t, &t.dim);
   auto rowLegend = [&](const FaceRectXYWH& place, int labelX, const QString& text) {
     const int x = display.left() + 9, y = place.y + 2;
     DrawPixelText(p, PixelFace::Display5x7, x, y, text, t.dim);
@@ -75,10 +61,10 @@ void DrawSliders(QPainter& p, const Theme& t, const Labels& words) {
   DrawTrack(p, key, t);
   for (int k = 0; k <= 4; ++k) p.fillRect(QRect(vol.right() + 2, vol.top() + 5 + 10 * k, k % 2 ? 2 : 3, 1), Alpha(t.ink, 150));
   for (int k = 0; k <= 8; ++k) p.fillRect(QRect(key.right() + 2, key.top() + 5 + 5 * k, k == 4 ? 4 : 2, 1), Alpha(t.ink, 150));
-  // Between the main display's rim and the keys' column.
-  const int minX = region::MediaPicture.x + region::MediaPicture.w + 5, maxX = ButtonLayout[ID_BTN_REPEAT - 1000].x - 2;
-  PrintRow(p, {{vol.center().x() + 1, words.volumeScale}}, vol.bottom() + 3, minX, maxX, t);
-  PrintRow(p, {{key.center().x() + 1, words.keyScale}}, key.bottom() + 3, minX, maxX, t);
+  // Each scale's name three rows under its track, on the line of the key label beside it; the
+  // small face leaves air between the two tracks.
+  PrintRow(p, kLabelFace, {{vol.center().x() + 1, words.volumeScale}}, vol.bottom() + 3, t);
+  PrintRow(p, kLabelFace, {{key.center().x() + 1, words.keyScale}}, key.bottom() + 3, t);
 
   const QRect seek = R(region::SeekBar);
   DrawGroove(p, seek, t);
@@ -87,7 +73,7 @@ void DrawSliders(QPainter& p, const Theme& t, const Labels& words) {
 }
 
 void DrawPlaylist(QPainter& p, const Theme& t) {
-  // A display with faint row bands and a column rule before the durations.
+  // A display with faint row bands; the lengths stand flush right, so no rule marks a column.
   const QRect list = R(region::PlaylistArea);
   p.fillRect(list.adjusted(-2, -2, 2, 0), t.wellDark);
   p.fillRect(QRect(list.left() - 3, list.top() - 3, list.width() + 6, 1), Alpha(QColor(0, 0, 0), 90));
@@ -95,7 +81,6 @@ void DrawPlaylist(QPainter& p, const Theme& t) {
   DrawGlass(p, list, t);
   const QRect rows = R(region::PlaylistRows);
   for (int i = 1; i < 5; i += 2) p.fillRect(QRect(rows.left() + 3, rows.top() + 12 * i, rows.width() - 3, 12), Alpha(t.lit, 10));
-  for (int y = rows.top() + 1; y < rows.bottom(); y += 2) p.fillRect(QRect(110, y, 1, 1), Alpha(t.dim, 150));
   DrawTrack(p, R(region::ScrollbarTrack), t);
 }
 
@@ -104,25 +89,16 @@ void DrawRecorder(QPainter& p, const Theme& t, const Labels& words) {
   const QRect recDigits(d[0].x, d[0].y, d[3].x + d[3].w - d[0].x, d[0].h);
   const QRect recFormat = R(region::RecorderFormat);
   // The glass runs to the format text's right end; its one-pixel frame and rim stay inside the
-  // window's outline, which ends at face column 296.
+  // window's outline, which ends at face column 296. The digits need no legend (the colon and
+  // the main display say what they are), which leaves the format line room of its own.
   const QRect recGlass(recDigits.left() - 3, recDigits.top() - 3, recFormat.right() + 1 - (recDigits.left() - 3),
                        recFormat.bottom() + 4 - (recDigits.top() - 3));
   DrawWell(p, recGlass, 1, t);
   DrawGlass(p, recGlass, t);
   DrawColon(p, (d[1].x + d[1].w + d[2].x) / 2, recDigits.top(), t.recLit);
-  const QColor legend = Mix(t.glass, t.recLit, 0.4);
-  PrintRow(p, {{CentreOf(d[0], d[1]), words.minutes}, {CentreOf(d[2], d[3]), words.seconds}}, recDigits.bottom() + 3,
-           recGlass.left(), recGlass.right(), t, &legend);
-  const int hy = recGlass.top() - 13;
-  p.setRenderHint(QPainter::Antialiasing, true);
-  QRadialGradient led(QPointF(recGlass.left() + 3.5, hy + 3.5), 3.5);
-  led.setColorAt(0, Shade(t.accent, 80));
-  led.setColorAt(1, Shade(t.accent, -60));
-  p.setPen(QPen(Alpha(QColor(0, 0, 0), 160), 0.8));
-  p.setBrush(led);
-  p.drawEllipse(QPointF(recGlass.left() + 3.5, hy + 3.5), 2.8, 2.8);
-  p.setRenderHint(QPainter::Antialiasing, false);
-  Print(p, PixelFace::Display5x7, recGlass.left() + 10, hy, words.recorder, t);
+  const QRect led = R(region::RecorderLed);
+  DrawLed(p, led, t, false);
+  Print(p, kLabelFace, led.right() + 4, led.top() + (led.height() - PixelTextHeight(kLabelFace)) / 2, words.recorder, t);
 }
 
 // Name plate and speaker grille in the free block right of the keys.
@@ -141,7 +117,7 @@ void DrawNamePlate(QPainter& p, const Theme& t, const Labels& words) {
   p.setPen(t.logo);
   p.drawText(textBox, Qt::AlignCenter, "QUIMBO");
   p.fillRect(QRect(plate.left() + 4, plate.top() + 16, plate.width() - 8, 1), Alpha(t.ink, 120));
-  PrintCentred(p, PixelFace::Legend3x5, plate.center().x() + 1, plate.top() + 19, words.tagline, t);
+  PrintCentred(p, kLabelFace, plate.center().x() + 1, plate.top() + 19, words.tagline, t);
   p.setRenderHint(QPainter::Antialiasing, true);
   for (int gy = plate.top() + 29; gy <= plate.bottom() - 1; gy += 4)
     for (int gx = plate.left() + 4 + ((gy / 4) % 2) * 2; gx <= plate.right() - 3; gx += 4) {
@@ -154,36 +130,25 @@ void DrawNamePlate(QPainter& p, const Theme& t, const Labels& words) {
   p.setRenderHint(QPainter::Antialiasing, false);
 }
 
-// One rule for every labelled key: its label sits under the key's body, two pixels below it.
+// One rule for every labelled key: its label, in the one face of printed labels, sits centred
+// under the key's body, three rows under it in the column beside the sliders (on the line of
+// the scale names), two under the transport keys (the track keys stand close below them). A
+// column label keeps clear of the key scale's ticks.
 void DrawKeyLabels(QPainter& p, const Theme& t, const Labels& words) {
-  auto row = [&](std::initializer_list<std::pair<int, QString>> keys, int minX, int maxX) {
-    std::vector<Label> labels;
-    int y = 0;
-    for (const auto& [id, text] : keys) {
-      const QRect body = ButtonBody(ButtonLayout[size_t(id - ID_BTN_POWER)]);
-      labels.push_back({body.left() + body.width() / 2 + 1, text});
-      y = body.bottom() + 2;
-    }
-    PrintRow(p, labels, y, minX, maxX, t);
+  const int ticksRight = region::KeyTrack.x + region::KeyTrack.w + 5;
+  const std::pair<int, QString> keys[] = {
+      {ID_BTN_REPEAT, words.repeat}, {ID_BTN_MUTE, words.mute},         {ID_BTN_VOICE, words.voice},
+      {ID_BTN_ENVIRONMENT, words.environment}, {ID_BTN_PLAY, words.play}, {ID_BTN_PAUSE, words.pause},
+      {ID_BTN_STOP, words.stop},     {ID_BTN_PREV, words.previous},   {ID_BTN_BACKWARD, words.backward},
+      {ID_BTN_FORWARD, words.forward}, {ID_BTN_NEXT, words.next},
   };
-  // The left column of keys, between the sliders' scales and the transport keys.
-  const int colMin = region::KeyTrack.x + region::KeyTrack.w + 6, colMax = ButtonLayout[ID_BTN_PLAY - 1000].x - 2;
-  const std::pair<int, QString> column[] = {{ID_BTN_REPEAT, words.repeat}, {ID_BTN_MUTE, words.mute},
-                                            {ID_BTN_VOICE, words.voice}, {ID_BTN_ENVIRONMENT, words.environment}};
-  PixelFace face = PixelFace::Display5x7;  // one face for the whole column
-  for (const auto& [id, text] : column) {
+  for (const auto& [id, text] : keys) {
     const QRect body = ButtonBody(ButtonLayout[size_t(id - ID_BTN_POWER)]);
-    if (FaceThatFits({{body.left() + body.width() / 2 + 1, text}}, colMin, colMax) != PixelFace::Display5x7)
-      face = PixelFace::Legend3x5;
+    const bool column = body.left() < ButtonLayout[ID_BTN_PLAY - ID_BTN_POWER].x;
+    int x = body.left() + (body.width() - PixelTextWidth(kLabelFace, text)) / 2;
+    if (column) x = std::max(x, ticksRight + 4);
+    Print(p, kLabelFace, x, body.bottom() + (column ? 3 : 2), text, t);
   }
-  for (const auto& [id, text] : column) {
-    const QRect body = ButtonBody(ButtonLayout[size_t(id - ID_BTN_POWER)]);
-    PrintCentred(p, face, body.left() + body.width() / 2 + 1, body.bottom() + 2, text, t);
-  }
-  row({{ID_BTN_PLAY, words.play}, {ID_BTN_PAUSE, words.pause}, {ID_BTN_STOP, words.stop}}, colMax, kFaceWidth - 8);
-  row({{ID_BTN_PREV, words.previous}, {ID_BTN_BACKWARD, words.backward}, {ID_BTN_FORWARD, words.forward},
-       {ID_BTN_NEXT, words.next}},
-      colMax, kFaceWidth - 8);
 }
 
 // Everything of the face band except the buttons: the surface, displays, grooves and legends.
@@ -305,6 +270,11 @@ QImage PaintAtlas(const Theme& t, const Labels& words) {
       DrawPixelText(p, F, o.x() + 68 - PixelTextWidth(F, environments[e]), o.y() + 2, environments[e], t.lit);
     });
   }
+  const QPoint stateAt(region::PlayStateIndicator.x, region::PlayStateIndicator.y);
+  label(sprite::PlayingLabel, stateAt, [&](QPoint o) { DrawPlayStateLabel(p, o, false, words.play, t); });
+  label(sprite::PausedLabel, stateAt, [&](QPoint o) { DrawPlayStateLabel(p, o, true, words.pause, t); });
+  label(sprite::RecorderLedLit, QPoint(region::RecorderLed.x, region::RecorderLed.y),
+        [&](QPoint o) { DrawLed(p, QRect(o, QSize(region::RecorderLed.w, region::RecorderLed.h)), t, true); });
   p.end();
   return atlas;
 }

@@ -132,6 +132,35 @@ void DrawColon(QPainter& p, int cx, int top, const QColor& lit) {
   }
 }
 
+void DrawLed(QPainter& p, const QRect& cell, const Theme& t, bool lit) {
+  const QPointF c = QRectF(cell).center();
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing, true);
+  if (lit) {
+    QRadialGradient glow(c, 5.0);
+    glow.setColorAt(0, Alpha(Shade(t.accent, 60), 200));
+    glow.setColorAt(0.55, Alpha(t.accent, 90));
+    glow.setColorAt(1, Alpha(t.accent, 0));
+    p.setPen(Qt::NoPen);
+    p.setBrush(glow);
+    p.drawEllipse(c, 5.0, 5.0);
+  }
+  QRadialGradient lens(c - QPointF(0.8, 0.8), 3.2);
+  lens.setColorAt(0, lit ? Mix(t.accent, QColor(255, 255, 255), 0.75) : Mix(t.accent, QColor(0, 0, 0), 0.35));
+  lens.setColorAt(0.6, lit ? Shade(t.accent, 50) : Mix(t.accent, QColor(0, 0, 0), 0.6));
+  lens.setColorAt(1, lit ? t.accent : Mix(t.accent, QColor(0, 0, 0), 0.75));
+  p.setPen(QPen(Alpha(QColor(0, 0, 0), lit ? 110 : 170), 0.8));
+  p.setBrush(lens);
+  p.drawEllipse(c, 2.8, 2.8);
+  p.restore();
+}
+
+void DrawPlayStateLabel(QPainter& p, QPoint at, bool paused, const QString& word, const Theme& t) {
+  if (paused) DrawPixelArt(p, at.x() + 2, at.y() + 2, {"##.##", "##.##", "##.##", "##.##", "##.##", "##.##", "##.##"}, t.lit);
+  else DrawPixelArt(p, at.x() + 2, at.y() + 2, {"#....", "###..", "####.", "#####", "####.", "###..", "#...."}, t.lit);
+  DrawPixelText(p, PixelFace::Display5x7, at.x() + 10, at.y() + 2, word, t.lit);
+}
+
 void DrawLoopArt(QPainter& p, int x, int y, const QColor& c) {
   DrawPixelArt(p, x, y, {"..#......", ".########", "#.#.....#", "#.......#", "#.....#.#", "########.", "......#.."}, c);
 }

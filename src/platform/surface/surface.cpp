@@ -53,6 +53,14 @@ void Surface::TextOut(const QFont& font, QColor color, QRect clip, QPoint topLef
   dirty_ += area;
 }
 
+void Surface::Fill(QRect r, QColor color) {
+  const QRect area = r.intersected(image_.rect());
+  if (area.isEmpty()) return;
+  QPainter p(&image_);
+  p.fillRect(area, color);
+  dirty_ += area;
+}
+
 QRegion Surface::TakeDirty() {
   QRegion r = dirty_;
   dirty_ = QRegion();

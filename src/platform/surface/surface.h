@@ -29,6 +29,9 @@ class Surface {
   void TextOut(const QFont& font, QColor color, QRect clip, QPoint topLeft, const QString& text,
                const QColor* background = nullptr);
 
+  // Fills `r` (clipped to the surface) with one colour: the picked row's highlight.
+  void Fill(QRect r, QColor color);
+
   // The region changed since the last call, and forgets it.
   QRegion TakeDirty();
 
