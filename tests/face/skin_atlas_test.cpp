@@ -298,5 +298,24 @@ TEST_F(SkinAtlasTest, AModuleWithoutTheAtlasFallsBackToTheProgramsOwn) {
   EXPECT_EQ(LoadAtlas(QString(), bundle), BuiltIn());
 }
 
+// A cell counts as drawn when it is more than one flat colour; a cell off the atlas is not drawn.
+TEST(SpriteIsDrawnTest, OnlyACellOfMoreThanOneColourIsDrawn) {
+  QImage atlas(kAtlasWidth, kAtlasHeight, QImage::Format_RGB32);
+  atlas.fill(qRgb(40, 40, 44));
+  atlas.setPixel(49, 439, qRgb(40, 40, 45));  // one pixel off, in the cell's last corner
+  struct Case {
+    FaceRectXYWH cell;
+    bool drawn;
+  };
+  const Case cases[] = {
+      {{40, 430, 10, 10}, true},   // holds the odd pixel
+      {{0, 430, 40, 10}, false},   // flat
+      {{50, 430, 10, 10}, false},  // flat, right beside it
+      {{295, 515, 10, 10}, false}, // mostly off the atlas, the rest flat
+      {{400, 600, 10, 10}, false}, // wholly off the atlas
+  };
+  for (const Case& c : cases) EXPECT_EQ(SpriteIsDrawn(atlas, c.cell), c.drawn) << c.cell.x << "," << c.cell.y;
+}
+
 }  // namespace
 }  // namespace quimbo

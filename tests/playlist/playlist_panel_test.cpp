@@ -217,6 +217,33 @@ TEST_F(PanelTest, CurrentRowIsRedAndThePickedRowOpaque) {
   EXPECT_EQ(surface.Image().copy(10, 165, 130, 60), once);
 }
 
+// The picked row's highlight is the whole row: under the name, across the gap before the length
+// and under the length, however short the name; the rows around it keep the skin.
+TEST_F(PanelTest, ThePickedRowsHighlightFillsTheWholeRow) {
+  rig.playlist.AppendItem({"/music/a.mp3", 61.0});
+  rig.playlist.AppendItem({"/music/b.mp3", 61.0});
+  rig.playlist.selectedIndex = 1;
+  panel.DrawPlaylistPanel(pass);
+  const QRect row = RowHighlight(165 + 12);
+  EXPECT_LE(row.left(), 14);
+  EXPECT_GE(row.right(), 135);
+  int white = 0, skin = 0;
+  for (int y = row.top(); y <= row.bottom(); ++y)
+    for (int x = row.left(); x <= row.right(); ++x) {
+      const QRgb p = surface.Image().pixel(x, y);
+      white += p == qRgb(255, 255, 255);
+      skin += p == qRgb(40, 40, 40);
+    }
+  EXPECT_EQ(skin, 0) << "nothing of the row shows the skin";
+  EXPECT_GT(white, row.width() * row.height() / 2);
+  EXPECT_EQ(RowsWritten(138, 140), (std::vector<bool>(5, false))) << "the glass's rim stays";
+  const QRect above(row.left(), row.top() - 12, row.width(), 12);
+  int aboveWhite = 0;
+  for (int y = above.top(); y <= above.bottom(); ++y)
+    for (int x = above.left(); x <= above.right(); ++x) aboveWhite += surface.Image().pixel(x, y) == qRgb(255, 255, 255);
+  EXPECT_EQ(aboveWhite, 0) << "the row that is not picked has no highlight";
+}
+
 TEST_F(PanelTest, DoubleClickPlaysTheRow) {
   Items(3);
   rig.playlist.topIndex = 0;

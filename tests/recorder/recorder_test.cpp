@@ -287,6 +287,39 @@ TEST_F(Recorder, ThePanelShowsMinutesSecondsAndTheFormat) {
   EXPECT_EQ(surface.Image().copy(text), expected.Image().copy(text)) << "the same after another pass";
 }
 
+// The LED is lit from the record request until the take ends, by Stop or on its own; a skin drawn
+// for the older band map (nothing in the lit LED's cell) keeps its own face there.
+TEST_F(Recorder, TheLedIsLitWhileATakeRunsWhenTheSkinHasALitLed) {
+  QImage atlas(kAtlasWidth, kAtlasHeight, QImage::Format_RGB32);
+  for (int y = 0; y < atlas.height(); ++y)
+    for (int x = 0; x < atlas.width(); ++x) atlas.setPixel(x, y, qRgb(x & 0xFF, y & 0xFF, (x * 7 + y) & 0xFF));
+  QImage olderSkin = atlas;
+  const FaceRectXYWH lit = sprite::RecorderLedLit, at = region::RecorderLed;
+  for (int y = lit.y; y < lit.y + lit.h; ++y)
+    for (int x = lit.x; x < lit.x + lit.w; ++x) olderSkin.setPixel(x, y, qRgb(0, 0, 0));
+  FaceFonts fonts;
+  RecorderPanel panel(MakeHost());
+  panel.state.waveDeviceId = 1;
+  for (const QImage* skin : {&atlas, &olderSkin}) {
+    const QImage litImage = skin->copy(lit.x, lit.y, lit.w, lit.h), unlit = skin->copy(at.x, at.y, at.w, at.h);
+    const QImage& whileRecording = skin == &atlas ? litImage : unlit;
+    Surface surface(QSize(314, 279));
+    auto led = [&] {
+      panel.DrawRecorderPanel({*skin, surface, fonts});
+      return surface.Image().copy(at.x, at.y, at.w, at.h);
+    };
+    EXPECT_EQ(led(), unlit) << "before a take";
+    panel.StartRecording();
+    EXPECT_EQ(led(), whileRecording);
+    panel.StopRecording();
+    EXPECT_EQ(led(), unlit) << "after Stop";
+    panel.StartRecording();
+    EXPECT_EQ(led(), whileRecording);
+    device.recording = false;  // the device ended the take itself (its spool could not be written)
+    EXPECT_EQ(led(), unlit) << "after a take that ended on its own";
+  }
+}
+
 TEST_F(Recorder, TheGermanBundleServesItsDialog) {
   std::optional<ResourceModule> german = ResourceModule::LoadBundle(GERMAN_BUNDLE);
   ASSERT_TRUE(german);

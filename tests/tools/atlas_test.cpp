@@ -47,6 +47,9 @@ std::vector<Named> SpriteRects() {
   v.push_back({"voice off label", sprite::VoiceOffLabel});
   for (int k = -4; k <= 4; ++k) v.push_back({"key label " + std::to_string(k), sprite::KeyLabel(k)});
   for (int e = 0; e < 4; ++e) v.push_back({"environment label " + std::to_string(e), sprite::EnvironmentLabel(e)});
+  v.push_back({"playing label", sprite::PlayingLabel});
+  v.push_back({"paused label", sprite::PausedLabel});
+  v.push_back({"recorder LED lit", sprite::RecorderLedLit});
   return v;
 }
 
@@ -70,6 +73,8 @@ std::vector<Named> FaceRects() {
   v.push_back({"scrollbar track", region::ScrollbarTrack});
   for (size_t i = 0; i < 4; ++i) v.push_back({"recorder digit place " + std::to_string(i), region::RecorderDigits[i]});
   v.push_back({"recorder format", region::RecorderFormat});
+  v.push_back({"play state indicator", region::PlayStateIndicator});
+  v.push_back({"recorder LED", region::RecorderLed});
   return v;
 }
 
@@ -177,6 +182,8 @@ TEST_P(SkinFileTest, SpritesOfOneKindAreDistinct) {
       {"volume thumbs", {sprite::VolumeThumb, sprite::VolumeThumbHeld}},
       {"key thumbs", {sprite::KeyThumb, sprite::KeyThumbHeld}},
       {"scroll thumbs", {sprite::ScrollThumb, sprite::ScrollThumbHeld}},
+      {"playing, paused and stopped", {sprite::PlayingLabel, sprite::PausedLabel, region::PlayStateIndicator}},
+      {"LED lit and unlit", {sprite::RecorderLedLit, region::RecorderLed}},
   };
   for (const Family& f : families)
     for (size_t i = 0; i < f.members.size(); ++i)
@@ -209,6 +216,10 @@ TEST_P(SkinFileTest, SpritesBlendIntoThePlacesTheyAreCopiedTo) {
   landings.push_back({"voice off", sprite::VoiceOffLabel, region::VoiceIndicator.x, region::VoiceIndicator.y});
   for (int k = -4; k <= 4; ++k) landings.push_back({"key", sprite::KeyLabel(k), region::KeyIndicator.x, region::KeyIndicator.y});
   for (int e = 0; e < 4; ++e) landings.push_back({"environment", sprite::EnvironmentLabel(e), 60, region::EnvironmentIndicator.y});
+  const FaceRectXYWH state = region::PlayStateIndicator, led = region::RecorderLed;
+  landings.push_back({"playing", sprite::PlayingLabel, state.x, state.y});
+  landings.push_back({"paused", sprite::PausedLabel, state.x, state.y});
+  landings.push_back({"LED lit", sprite::RecorderLedLit, led.x, led.y});
   for (const Landing& l : landings) {
     SCOPED_TRACE(l.name + " " + RectText(l.sprite) + " at " + std::to_string(l.x) + "," + std::to_string(l.y));
     EXPECT_TRUE(Same(img_, {l.sprite.x, l.sprite.y, 1, l.sprite.h}, {l.x, l.y, 1, l.sprite.h}));

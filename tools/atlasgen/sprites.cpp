@@ -137,13 +137,13 @@ void DrawLed(QPainter& p, const QRect& cell, const Theme& t, bool lit) {
   p.save();
   p.setRenderHint(QPainter::Antialiasing, true);
   if (lit) {
-    QRadialGradient glow(c, 5.0);
+    QRadialGradient glow(c, 4.4);  // ends inside the cell: its edges stay the face's
     glow.setColorAt(0, Alpha(Shade(t.accent, 60), 200));
     glow.setColorAt(0.55, Alpha(t.accent, 90));
     glow.setColorAt(1, Alpha(t.accent, 0));
     p.setPen(Qt::NoPen);
     p.setBrush(glow);
-    p.drawEllipse(c, 5.0, 5.0);
+    p.drawEllipse(c, 4.4, 4.4);
   }
   QRadialGradient lens(c - QPointF(0.8, 0.8), 3.2);
   lens.setColorAt(0, lit ? Mix(t.accent, QColor(255, 255, 255), 0.75) : Mix(t.accent, QColor(0, 0, 0), 0.35));
