@@ -138,8 +138,8 @@ void DrawLed(QPainter& p, const QRect& cell, const Theme& t, bool lit) {
   p.setRenderHint(QPainter::Antialiasing, true);
   if (lit) {
     QRadialGradient glow(c, 4.4);  // ends inside the cell: its edges stay the face's
-    glow.setColorAt(0, Alpha(Shade(t.accent, 60), 200));
-    glow.setColorAt(0.55, Alpha(t.accent, 90));
+    glow.setColorAt(0, Alpha(Shade(t.accent, 80), 235));
+    glow.setColorAt(0.6, Alpha(Shade(t.accent, 30), 120));
     glow.setColorAt(1, Alpha(t.accent, 0));
     p.setPen(Qt::NoPen);
     p.setBrush(glow);
@@ -151,7 +151,7 @@ void DrawLed(QPainter& p, const QRect& cell, const Theme& t, bool lit) {
   lens.setColorAt(1, lit ? t.accent : Mix(t.accent, QColor(0, 0, 0), 0.75));
   p.setPen(QPen(Alpha(QColor(0, 0, 0), lit ? 110 : 170), 0.8));
   p.setBrush(lens);
-  p.drawEllipse(c, 2.8, 2.8);
+  p.drawEllipse(c, lit ? 3.0 : 2.8, lit ? 3.0 : 2.8);
   p.restore();
 }
 
