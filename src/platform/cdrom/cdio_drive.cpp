@@ -7,9 +7,12 @@
 #include <cdio/paranoia/paranoia.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+
+#include "platform/cdrom/cd_text.h"
 
 namespace quimbo::cdrom {
 
@@ -49,12 +52,117 @@ std::vector<TrackInfo> ReadToc(CdIo_t* p) {
   return tracks;
 }
 
+// The CD-Text libcdio read, for the tracks of `tracks`: the English block when the disc has one,
+// else the first. libcdio hands UTF-8 where it could convert the disc's charset; CleanCdText
+// makes sure of it either way.
+DiscText TextOf(cdtext_t* text, const std::vector<TrackInfo>& tracks) {
+  DiscText out;
+  if (!text) return out;
+  if (const cdtext_lang_t* languages = cdtext_list_languages_v2(text)) {
+    int pick = 0;
+    for (int i = 0; i < 8; ++i) {
+      if (languages[i] == CDTEXT_LANGUAGE_ENGLISH) {
+        pick = i;
+        break;
+      }
+    }
+    cdtext_set_language_index(text, pick);
+  }
+  auto field = [text](cdtext_field_t f, int track) {
+    const char* value = cdtext_get_const(text, f, static_cast<track_t>(track));
+    return CleanCdText(value ? value : "");
+  };
+  out.disc = {field(CDTEXT_FIELD_TITLE, 0), field(CDTEXT_FIELD_PERFORMER, 0)};
+  for (const TrackInfo& t : tracks) {
+    CdText one{field(CDTEXT_FIELD_TITLE, t.number), field(CDTEXT_FIELD_PERFORMER, t.number)};
+    if (!one.title.empty() || !one.performer.empty()) out.tracks[t.number] = std::move(one);
+  }
+  return out;
+}
+
+// The cue's own CD-Text, for the tracks libcdio agreed on.
+DiscText TextOf(const CueSheet& sheet) {
+  DiscText out;
+  out.disc = {CleanCdText(sheet.title), CleanCdText(sheet.performer)};
+  for (const CueSheet::Track& t : sheet.tracks) {
+    CdText one{CleanCdText(t.title), CleanCdText(t.performer)};
+    if (!one.title.empty() || !one.performer.empty()) out.tracks[t.number] = std::move(one);
+  }
+  return out;
+}
+
 bool Stat(const std::string& path, int64_t& bytes, int64_t& time) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return false;
   bytes = st.st_size;
   time = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   return true;
+}
+
+constexpr size_t kPackBytes = 18;
+
+// libcdio gathers each string of the packs into a buffer of 256 bytes without a bound, so a disc
+// with a longer string would overflow it: every run of text ends after kMaxRun bytes, and what
+// follows up to the string's own end is dropped. The count follows libcdio's: over the text bytes
+// of the text packs (a genre pack's code not counted), ended by a 0 once more than one byte ran.
+void BoundTextRuns(std::vector<uint8_t>& packs) {
+  constexpr int kMaxRun = 250;
+  int run = 0;
+  bool dropping = false;
+  for (size_t at = 0; at + kPackBytes <= packs.size(); at += kPackBytes) {
+    uint8_t* pack = &packs[at];
+    const uint8_t type = pack[0];
+    if (!((type >= 0x80 && type <= 0x87) || type == 0x8E)) continue;
+    for (int j = 4 + (type == 0x87 && pack[4] <= 31 ? 2 : 0); j < 16; ++j) {
+      if (pack[j] == 0) {
+        dropping = false;
+        if (run > 1) run = 0;
+      } else if (dropping) {
+        pack[j] = 0;
+      } else if (run >= kMaxRun) {
+        pack[j] = 0;
+        run = 0;
+        dropping = true;
+      } else {
+        ++run;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+DiscText DiscTextOfPacks(const uint8_t* packs, size_t bytes, const std::vector<TrackInfo>& tracks) {
+  // Eight blocks of at most 256 packs are all a disc can hold.
+  bytes = std::min(bytes, size_t(8 * 256) * kPackBytes);
+  bytes -= bytes % kPackBytes;
+  if (bytes == 0) return {};
+  std::vector<uint8_t> copy(packs, packs + bytes);
+  // Double-byte text (Japanese discs) libcdio cannot read: none rather than a misreading.
+  for (size_t at = 0; at < copy.size(); at += kPackBytes) {
+    if (copy[at + 3] & 0x80) return {};
+  }
+  BoundTextRuns(copy);
+  std::unique_ptr<cdtext_t, void (*)(cdtext_t*)> text(cdtext_init(), cdtext_destroy);
+  if (!text || cdtext_data_init(text.get(), copy.data(), copy.size()) != 0) return {};
+  return TextOf(text.get(), tracks);
+}
+
+namespace {
+
+// The disc's text packs, read raw and parsed by DiscTextOfPacks rather than by libcdio's own
+// read, so that they pass its guard first.
+DiscText ReadDiscText(CdIo_t* p, const std::vector<TrackInfo>& tracks) {
+  uint8_t* raw = cdio_get_cdtext_raw(p);
+  if (!raw) return {};
+  // The reply's first two bytes give the length of what follows them: two reserved bytes, then
+  // the packs. libcdio reads at most 9216 bytes (less in some versions' buffer than a disc may
+  // claim) and keeps the claimed length, so the length is held to what it read.
+  constexpr size_t kLibcdioRead = 9216 - 2;
+  const size_t length = std::min(static_cast<size_t>(raw[0]) << 8 | raw[1], kLibcdioRead);
+  DiscText text = length > 2 ? DiscTextOfPacks(raw + 4, length - 2, tracks) : DiscText{};
+  cdio_free(raw);
+  return text;
 }
 
 }  // namespace
@@ -101,6 +209,7 @@ DriveState CdioDrive::LookAtImage() {
     if (state.tracks.size() != sheet->tracks.size()) state.tracks.clear();
   }
   state.mediaPresent = !state.tracks.empty();
+  if (state.mediaPresent) state.text = TextOf(*sheet);
   state.trayOpen = !state.mediaPresent;
   lastStamp_ = stamp;
   lastImageState_ = state;
@@ -117,8 +226,19 @@ DriveState CdioDrive::LookAtDevice() {
   state.trayOpen = mmc_get_tray_status(p.get()) == 1;
   if (!state.trayOpen) state.tracks = ReadToc(p.get());
   state.mediaPresent = !state.tracks.empty();
+  // CD-Text is read once per disc, not at every look: the same table of contents is the same disc.
+  if (!state.mediaPresent) {
+    lastDeviceTracks_.clear();
+  } else if (state.tracks == lastDeviceTracks_) {
+    state.text = lastDeviceText_;
+  } else {
+    state.text = ReadDiscText(p.get(), state.tracks);
+    lastDeviceTracks_ = state.tracks;
+    lastDeviceText_ = state.text;
+  }
   return state;
 }
+
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/cdrom/cue_sheet.h"
 #include "platform/cdrom/disc.h"
@@ -43,7 +44,14 @@ class CdioDrive {
   };
   std::optional<ImageStamp> lastStamp_;
   DriveState lastImageState_;
+  // The drive's disc as last read: its CD-Text is read again only for another table of contents.
+  std::vector<TrackInfo> lastDeviceTracks_;
+  DiscText lastDeviceText_;
 };
+
+// The CD-Text of `packs`, text packs as a drive hands them out (18 bytes each, without the
+// 4-byte header of the read), for `tracks`, read as the drive's look reads a disc's.
+DiscText DiscTextOfPacks(const uint8_t* packs, size_t bytes, const std::vector<TrackInfo>& tracks);
 
 // Reads audio sectors one after another: 588 interleaved stereo frames of 16-bit PCM each.
 class SectorReader {

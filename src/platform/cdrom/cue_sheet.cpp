@@ -41,6 +41,21 @@ bool FileName(std::istringstream& line, std::string& name) {
   return !name.empty();
 }
 
+// A TITLE or PERFORMER line's text: quoted (up to the closing quote, or the end of the line
+// when there is none) or the rest of the line.
+std::string TextField(std::istringstream& line) {
+  line >> std::ws;
+  std::string text;
+  if (line.peek() == '"') {
+    line.get();
+    std::getline(line, text, '"');
+  } else {
+    std::getline(line, text);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+  }
+  return text;
+}
+
 // mm:ss:ff in sectors; -1 when malformed.
 int32_t Msf(const std::string& text) {
   int m = 0, s = 0, f = 0;
@@ -91,8 +106,13 @@ std::optional<CueSheet> ReadCueSheet(const std::string& cuePath) {
       std::string mode;
       if (files == 0 || !indexed || !(line >> number >> mode) || number < 1 || number > 99) return std::nullopt;
       if (!sheet.tracks.empty() && number != sheet.tracks.back().number + 1) return std::nullopt;
-      sheet.tracks.push_back({number, Upper(mode) == "AUDIO", -1});
+      sheet.tracks.push_back({number, Upper(mode) == "AUDIO", -1, {}, {}});
       indexed = false;
+    } else if (word == "TITLE" || word == "PERFORMER") {
+      // The last one given wins, as with any repeated cue command.
+      std::string& field = sheet.tracks.empty() ? (word == "TITLE" ? sheet.title : sheet.performer)
+                                                : (word == "TITLE" ? sheet.tracks.back().title : sheet.tracks.back().performer);
+      field = TextField(line);
     } else if (word == "INDEX") {
       int index = -1;
       std::string at;

@@ -1,7 +1,8 @@
 // Reading a BIN/CUE image's cue sheet ourselves, before libcdio sees it: libcdio opens the bin
 // that has the cue's own base name and ignores the FILE line, and it ends the process on some
 // malformed input. ReadCueSheet checks the cue (one FILE, tracks with their INDEX 01 in order,
-// a bin that holds every track) and gives what libcdio needs to open the image as the cue says.
+// a bin that holds every track) and gives what libcdio needs to open the image as the cue says,
+// and the image's CD-Text from its TITLE and PERFORMER lines (a CDTEXTFILE is not read).
 //
 // Threading: no shared state.
 #pragma once
@@ -16,10 +17,12 @@ namespace quimbo::cdrom {
 struct CueSheet {
   std::string binPath;  // the FILE, resolved against the cue's folder
   int64_t binBytes = 0;
+  std::string title, performer;  // before the first TRACK: the album's; bytes as the cue has them
   struct Track {
     int number = 0;
     bool audio = true;
     int32_t firstSector = 0;  // INDEX 01
+    std::string title, performer;
   };
   std::vector<Track> tracks;
 };

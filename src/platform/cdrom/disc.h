@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,11 +23,33 @@ struct TrackInfo {
   bool operator==(const TrackInfo&) const = default;
 };
 
+// A disc's CD-Text (from the disc, or from an image's cue sheet), each field cleaned by
+// CleanCdText; empty where the disc names nothing.
+struct CdText {
+  std::string title;
+  std::string performer;
+  bool operator==(const CdText&) const = default;
+};
+struct DiscText {
+  CdText disc;                   // the album
+  std::map<int, CdText> tracks;  // by track number
+  bool operator==(const DiscText&) const = default;
+
+  // Track `number`'s title, and its performer: the track's own, else the disc's.
+  CdText Track(int number) const {
+    const auto it = tracks.find(number);
+    CdText text = it == tracks.end() ? CdText{} : it->second;
+    if (text.performer.empty()) text.performer = disc.performer;
+    return text;
+  }
+};
+
 struct DriveState {
   bool driveFound = false;   // a drive or an image slot exists at all
   bool mediaPresent = false;  // a readable disc is in it
   bool trayOpen = false;      // the door is open (an image slot with no usable image counts as open)
   std::vector<TrackInfo> tracks;  // empty unless mediaPresent
+  DiscText text;                  // empty unless mediaPresent
   bool operator==(const DriveState&) const = default;
 
   // The track numbered `number`, or nullptr.

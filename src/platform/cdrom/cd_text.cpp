@@ -1,0 +1,120 @@
+#include "platform/cdrom/cd_text.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace quimbo::cdrom {
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+// Windows-1252's 0x80-0x9F; 0 where it assigns nothing.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+// The code points of `s` when it is valid UTF-8 (shortest forms, no surrogates, at most
+// U+10FFFF); false otherwise.
+bool DecodeUtf8(std::string_view s, std::vector<char32_t>& out) {
+  for (size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    int extra = 0;
+    char32_t c = 0;
+    if (b < 0x80) {
+      c = b;
+    } else if (b >= 0xC2 && b <= 0xDF) {
+      extra = 1, c = b & 0x1F;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      extra = 2, c = b & 0x0F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      extra = 3, c = b & 0x07;
+    } else {
+      return false;
+    }
+    if (i + static_cast<size_t>(extra) >= s.size() && extra > 0) return false;
+    for (int k = 1; k <= extra; ++k) {
+      const auto n = static_cast<unsigned char>(s[i + k]);
+      if ((n & 0xC0) != 0x80) return false;
+      c = c << 6 | (n & 0x3F);
+    }
+    if ((extra == 2 && c < 0x800) || (extra == 3 && (c < 0x10000 || c > 0x10FFFF)) || (c >= 0xD800 && c <= 0xDFFF)) {
+      return false;
+    }
+    out.push_back(c);
+    i += static_cast<size_t>(extra) + 1;
+  }
+  return true;
+}
+
+std::vector<char32_t> DecodeCp1252(std::string_view s) {
+  std::vector<char32_t> out;
+  out.reserve(s.size());
+  for (const char ch : s) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b >= 0x80 && b < 0xA0) {
+      out.push_back(kCp1252High[b - 0x80] ? kCp1252High[b - 0x80] : kReplacement);
+    } else {
+      out.push_back(b);
+    }
+  }
+  return out;
+}
+
+// Shown as a space: what would break the line, drive a terminal, reorder the text around it or
+// hide in it.
+bool Hidden(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0x00AD || (c >= 0x200B && c <= 0x200F) ||
+         (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x2069) || c == 0xFEFF;
+}
+
+void AppendUtf8(char32_t c, std::string& out) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | c >> 6);
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | c >> 12);
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | c >> 18);
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+}  // namespace
+
+std::string CleanCdText(std::string_view raw) {
+  // Only as much as can be kept is looked at: a field many kilobytes long costs no more.
+  const bool cut = raw.size() > kMaxCdTextBytes * 4;
+  raw = raw.substr(0, kMaxCdTextBytes * 4);
+  std::vector<char32_t> chars;
+  if (!DecodeUtf8(raw, chars)) {
+    // Cut short above, valid UTF-8 may end in half a character: drop that half, not the charset.
+    std::vector<char32_t> whole;
+    bool utf8 = false;
+    for (size_t drop = 1; cut && drop <= 3 && !utf8; ++drop) {
+      whole.clear();
+      utf8 = DecodeUtf8(raw.substr(0, raw.size() - drop), whole);
+    }
+    chars = utf8 ? std::move(whole) : DecodeCp1252(raw);
+  }
+  std::string out;
+  for (char32_t c : chars) {
+    if (Hidden(c)) c = ' ';
+    if (c == ' ' && (out.empty() || out.back() == ' ')) continue;  // none at the start, none doubled
+    std::string one;
+    AppendUtf8(c, one);
+    if (out.size() + one.size() > kMaxCdTextBytes) break;
+    out += one;
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+}  // namespace quimbo::cdrom
