@@ -12,6 +12,8 @@
 #include <optional>
 #include <string_view>
 
+#include "playlist/playlist.h"
+
 namespace quimbo {
 
 constexpr uint32_t kMciModePlay = 526;
@@ -62,6 +64,9 @@ class CdAudio {
   virtual uint32_t QueryCdPosition() = 0;
   // MSF length of `track`; 0 when there is no such track.
   virtual uint32_t QueryTrackLength(uint32_t track) = 0;
+  // The disc's CD-Text of `track` as tags: its title, its performer (else the disc's) as the
+  // artist, the disc's title as the album; empty where the disc names nothing.
+  virtual ItemTags QueryTrackTags(uint32_t /*track*/) { return {}; }
 };
 
 }  // namespace quimbo

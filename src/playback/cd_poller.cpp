@@ -29,7 +29,11 @@ void CdPoller::PollCdDrive() {
       cdTracksListed = true;
       const uint32_t n = status(MCI_STATUS_NUMBER_OF_TRACKS);
       for (uint32_t i = 1; i <= n && i <= 99; ++i) {
-        playlist_.AppendItem({CdTrackName(static_cast<int>(i)), static_cast<double>(status(MCI_STATUS_LENGTH, i))});
+        // Named by the disc's CD-Text as a file is by its tags; a track without keeps its TrackNN name.
+        CdTrackText text;
+        d->TrackText(local, i, text);
+        playlist_.AppendItem(MeasuredItem(CdTrackName(static_cast<int>(i)), static_cast<double>(status(MCI_STATUS_LENGTH, i)),
+                                          {text.title, text.performer, text.album}));
       }
     }
   } else if (status(MCI_STATUS_MODE) == MCI_MODE_OPEN) {

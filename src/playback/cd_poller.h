@@ -1,6 +1,7 @@
 // PollCdDrive, the timer tick's last step: while polling is on and the player holds no CD
 // device, it opens a short-lived device of its own, lists the tracks of a disc that has appeared
-// (Track01.cda ... at the end of the playlist, each with its MSF length) and takes every CD item
+// (Track01.cda ... at the end of the playlist, each with its MSF length and titled "Performer –
+// Title" from the disc's CD-Text when it has some) and takes every CD item
 // out again once it sees the tray open. Each call costs a few lookups of what the drive watcher
 // last saw; it never waits on the drive.
 //

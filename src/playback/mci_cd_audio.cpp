@@ -46,6 +46,12 @@ uint32_t MciCdAudio::StatusOf(uint32_t item, uint32_t track) {
 
 uint32_t MciCdAudio::QueryCdMode() { return StatusOf(MCI_STATUS_MODE); }
 uint32_t MciCdAudio::QueryCdPosition() { return StatusOf(MCI_STATUS_POSITION); }
+ItemTags MciCdAudio::QueryTrackTags(uint32_t track) {
+  CdTrackText text;
+  if (ICdAudio* d = driver_.Driver(); d && cdDeviceId != 0) d->TrackText(cdDeviceId, track, text);
+  return {text.title, text.performer, text.album};
+}
+
 uint32_t MciCdAudio::QueryTrackLength(uint32_t track) { return StatusOf(MCI_STATUS_LENGTH, track); }
 
 }  // namespace quimbo

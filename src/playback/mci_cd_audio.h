@@ -24,6 +24,7 @@ class MciCdAudio final : public CdAudio {
   uint32_t QueryCdMode() override;
   uint32_t QueryCdPosition() override;
   uint32_t QueryTrackLength(uint32_t track) override;
+  ItemTags QueryTrackTags(uint32_t track) override;
 
  private:
   uint32_t StatusOf(uint32_t item, uint32_t track = 0);

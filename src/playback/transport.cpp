@@ -341,9 +341,11 @@ double TransportItemPlayer::MeasureDuration(const std::string& path) {
   lastWasFile_ = !IsCdTrack(path);
   if (lastWasFile_) return probe_ ? probe_(path) : 0.0;
   CdAudio& cd = c_.cd;
+  lastCdTags_ = {};
   if (cd.DeviceId() == 0) cd.OpenCdDevice();
   if (cd.DeviceId() == 0) return 0.0;
   const double duration = cd.QueryTrackLength(CdTrackOf(path));
+  lastCdTags_ = cd.QueryTrackTags(CdTrackOf(path));
   if (!c_.state.cdMode) cd.CloseCdDevice();
   return duration;
 }

@@ -97,7 +97,7 @@ class TransportItemPlayer final : public ItemPlayer {
   void ShowSourcePicture() override { transport_.ShowSourcePicture(); }
   bool DisplayStripShown() const override { return c_.state.videoHidden; }
   bool HoldsSound() override;
-  ItemTags MeasuredTags() override { return lastWasFile_ && tags_ ? tags_() : ItemTags(); }
+  ItemTags MeasuredTags() override { return !lastWasFile_ ? lastCdTags_ : tags_ ? tags_() : ItemTags(); }
 
  private:
   PlayerContext c_;
@@ -105,6 +105,7 @@ class TransportItemPlayer final : public ItemPlayer {
   std::function<double(const std::string&)> probe_;
   std::function<ItemTags()> tags_;
   bool lastWasFile_ = false;
+  ItemTags lastCdTags_;  // the CD-Text of the CD track measured last
 };
 
 }  // namespace quimbo

@@ -19,8 +19,8 @@ class ItemPlayer {
   // The length of a path as the list keeps it: a CD track's MSF length from the player's CD
   // device, a media file's seconds from the measuring player; 0 when neither knows one.
   virtual double MeasureDuration(const std::string& path) = 0;
-  // The tags the last MeasureDuration read with its open; empty for a CD track or a file
-  // without them.
+  // The tags the last MeasureDuration read with its open (a CD track's from the disc's CD-Text);
+  // empty for a track or a file without them.
   virtual ItemTags MeasuredTags() { return {}; }
   // The picture window follows the current source: hidden for a CD track, shown for a file with
   // pictures.

@@ -2,9 +2,12 @@
 // image, the first timer tick lists its tracks; a broken image lists nothing and the program
 // runs on.
 #include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -49,6 +52,20 @@ class CdProgram : public ::testing::Test {
   static void FirstTick(CPelorixView& view) {
     if (view.PlaylistModel().ItemCount() == 0 && !view.Poller().cdTracksListed) view.OnTimer();
   }
+  // The strip's title once the face has been drawn again.
+  static QString Title(CPelorixView& view) {
+    view.OnTimer();
+    view.OnTimer();
+    return view.Time().lastTitle;
+  }
+  static void Drop(CPelorixView& view, const std::string& path) {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+    QDragEnterEvent enter(QPoint(80, 125), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&view, &enter);
+    QDropEvent drop(QPointF(80, 125), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&view, &drop);
+  }
   QTemporaryDir dir;
   QByteArray saved;
 };
@@ -67,6 +84,7 @@ TEST_F(CdProgram, TheFirstTickListsTheTracksOfTheImage) {
       const PlayItem& item = view.PlaylistModel().ItemAt(t - 1);
       EXPECT_EQ(item.path, (t < 10 ? "Track0" : "Track") + std::to_string(t) + ".cda");
       EXPECT_EQ(item.duration, static_cast<double>(image.MsfLength(t)));
+      EXPECT_EQ(ShownName(item), item.path) << "a disc without CD-Text keeps the track names";
     }
     EXPECT_TRUE(view.Poller().cdTracksListed);
     view.OnTimer();
@@ -74,6 +92,52 @@ TEST_F(CdProgram, TheFirstTickListsTheTracksOfTheImage) {
 
     std::filesystem::remove(image.cuePath);  // the disc taken out
     EXPECT_TRUE(QTest::qWaitFor([&] { return view.PlaylistModel().ItemCount() == 0; }, 10000));
+  });
+}
+
+// A disc with CD-Text: its tracks are listed as "Performer – Title" (the disc's performer where a
+// track names none), the strip names the track that plays so, a track without a title keeps its
+// name, and hostile text (a charset that is not UTF-8, control characters, a huge title) shows
+// cleaned and bounded. A list of the disc's tracks loaded while it is in is named the same way.
+TEST_F(CdProgram, TracksAreNamedByTheDiscsCdText) {
+  const std::string folder = dir.filePath("disc").toStdString();
+  std::filesystem::create_directories(folder);
+  testmedia::CdImageSpec spec;
+  spec.audioTracks = 3;
+  spec.baseSectors = 20;
+  spec.discTitle = "\"Blue Album\"";
+  spec.discPerformer = "\"The Band\"";
+  spec.trackTitles = {"\"Opening\"", "", "\"Caf\xE9\x01\x1B[2J" + std::string(3000, 'z') + "\""};
+  const testmedia::CdImage image = testmedia::WriteCdImage(folder, "disc.cue", spec);
+  Settings("[Settings]\nCheck_Audio_CD=1\nCD_Drive=" + image.cuePath + "\n");
+  const std::string dash = " \xE2\x80\x93 ";
+  const std::string hostile = "The Band" + dash + "Caf\xC3\xA9 [2J" + std::string(171, 'z');
+  const std::vector<std::string> shown = {"The Band" + dash + "Opening", "Track02.cda", hostile, "Track04.cda"};
+  Run([&](CPelorixView& view) {
+    FirstTick(view);
+    ASSERT_EQ(view.PlaylistModel().ItemCount(), 4);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(ShownName(view.PlaylistModel().ItemAt(i)), shown[static_cast<size_t>(i)]) << i;
+    EXPECT_EQ(view.PlaylistModel().ItemAt(0).tags, (ItemTags{"Opening", "The Band", "Blue Album"}));
+
+    view.OnCommand(ID_BTN_PLAY);
+    EXPECT_EQ(Title(view), QString::fromStdString(shown[0]));
+    view.OnCommand(ID_BTN_NEXT);
+    EXPECT_EQ(Title(view), QStringLiteral("Track02.cda"));
+    view.OnCommand(ID_BTN_NEXT);
+    const QString title = Title(view);
+    EXPECT_EQ(title, QString::fromStdString(hostile));
+    for (const QChar c : title) EXPECT_TRUE(c.isPrint()) << static_cast<int>(c.unicode());
+    view.OnCommand(ID_BTN_STOP);
+
+    // Track 3 and track 1 again, from a list file: measured on the disc, named by it.
+    const std::string list = folder + "/tracks.pla";
+    std::ofstream(list, std::ios::binary) << std::string("Track03.cda\0Track01.cda\0", 24);
+    view.OnCommand(ID_BTN_PL_CLEAR);
+    ASSERT_EQ(view.PlaylistModel().ItemCount(), 0);
+    Drop(view, list);
+    ASSERT_EQ(view.PlaylistModel().ItemCount(), 2);
+    EXPECT_EQ(ShownName(view.PlaylistModel().ItemAt(0)), hostile);
+    EXPECT_EQ(ShownName(view.PlaylistModel().ItemAt(1)), shown[0]);
   });
 }
 

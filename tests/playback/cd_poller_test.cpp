@@ -18,6 +18,7 @@ class FakeDrive : public ICdAudio {
   bool present = false;
   uint32_t mode = MCI_MODE_STOP;
   std::vector<uint32_t> lengths;  // MSF per track
+  std::vector<CdTrackText> texts;  // per track, from track 1; none past its end
   int opens = 0, closes = 0;
   std::set<MCIDEVICEID> openIds;
 
@@ -50,6 +51,12 @@ class FakeDrive : public ICdAudio {
         return 0;
       default: return MCIERR_UNRECOGNIZED_KEYWORD;
     }
+  }
+  MCIERROR TrackText(MCIDEVICEID id, uint32_t track, CdTrackText& text) override {
+    if (!openIds.count(id)) return MCIERR_INVALID_DEVICE_ID;
+    if (!present || track < 1 || track > lengths.size()) return MCIERR_OUTOFRANGE;
+    if (track <= texts.size()) text = texts[track - 1];
+    return 0;
   }
   uint64_t PlaySerial(MCIDEVICEID) const override { return 0; }
 
@@ -115,6 +122,25 @@ TEST(PollCdDrive, ADozenTracksGoBehindWhatTheListHolds) {
 
   rig.poller.PollCdDrive();  // listed once only
   EXPECT_EQ(rig.playlist.ItemCount(), 14);
+}
+
+// Tracks are named from the disc's CD-Text as files are from their tags: "Performer – Title",
+// the title alone, else the track's own name.
+TEST(PollCdDrive, TracksAreNamedByTheDiscsCdText) {
+  Rig rig;
+  rig.drive.present = true;
+  rig.drive.lengths.assign(4, MakeMsf(1, 0, 0));
+  rig.drive.texts = {{"One", "The Band", "Album"}, {"Two", "", ""}, {"", "The Band", "Album"}};
+  rig.poller.PollCdDrive();
+  ASSERT_EQ(rig.playlist.ItemCount(), 4);
+  const std::vector<std::string> shown = {"The Band \xE2\x80\x93 One", "Two", "Track03.cda", "Track04.cda"};
+  const std::vector<ItemTags> tags = {{"One", "The Band", "Album"}, {"Two", "", ""}, {"", "The Band", "Album"}, {}};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(rig.playlist.ItemAt(i).path, CdTrackName(i + 1));
+    EXPECT_EQ(ShownName(rig.playlist.ItemAt(i)), shown[static_cast<size_t>(i)]);
+    EXPECT_EQ(rig.playlist.ItemAt(i).tags, tags[static_cast<size_t>(i)]);
+  }
 }
 
 TEST(PollCdDrive, TrayOpenRemovesEveryCdItem) {

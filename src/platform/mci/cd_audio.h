@@ -8,10 +8,20 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/mci/mci_types.h"
 
 namespace quimbo::mci {
+
+// A track's CD-Text as the device hands it up: valid UTF-8 without control characters, each
+// field bounded; empty where the disc names nothing.
+struct CdTrackText {
+  std::string title;
+  std::string performer;  // the track's own, else the disc's
+  std::string album;      // the disc's title
+  bool operator==(const CdTrackText&) const = default;
+};
 
 class ICdAudio {
  public:
@@ -31,6 +41,10 @@ class ICdAudio {
   // MCI_STATUS with MCI_STATUS_ITEM `item` (and MCI_TRACK `track` when not 0). `value` is left
   // alone on an error.
   virtual MCIERROR Status(MCIDEVICEID id, uint32_t item, uint32_t track, uint32_t& value) = 0;
+  // The disc's CD-Text for track `track` (from 1), in the spirit of MCI_INFO: from the disc, or
+  // from an image's cue sheet. MCIERR_DEVICE_NOT_READY without a disc, MCIERR_OUTOFRANGE for a
+  // track the disc does not have; `text` is left alone on an error.
+  virtual MCIERROR TrackText(MCIDEVICEID id, uint32_t track, CdTrackText& text) = 0;
   // The serial of the newest play the device `id` was given (0: none). A SUCCESSFUL or FAILURE
   // of an older one arrived late and stands for nothing any more.
   virtual uint64_t PlaySerial(MCIDEVICEID id) const = 0;

@@ -368,6 +368,16 @@ MCIERROR CdAudioDevice::Status(MCIDEVICEID id, uint32_t item, uint32_t track, ui
   }
 }
 
+MCIERROR CdAudioDevice::TrackText(MCIDEVICEID id, uint32_t track, CdTrackText& text) {
+  if (!Known(id)) return MCIERR_INVALID_DEVICE_ID;
+  const cdrom::WatchedState seen = watcher_->State();
+  if (!seen.drive.mediaPresent) return MCIERR_DEVICE_NOT_READY;
+  if (track > 99 || !seen.drive.Track(static_cast<int>(track))) return MCIERR_OUTOFRANGE;
+  const cdrom::CdText one = seen.drive.text.Track(static_cast<int>(track));
+  text = {one.title, one.performer, seen.drive.text.disc.title};
+  return 0;
+}
+
 std::unique_ptr<ICdAudio> CreateCdAudio(MciPoster poster, const std::string& drive, std::shared_ptr<card::SoundCard> card) {
   CdAudioOptions options;
   options.source = cdrom::DriveSource::FromSetting(drive);

@@ -55,6 +55,7 @@ class CdAudioDevice final : public ICdAudio {
   MCIERROR Stop(MCIDEVICEID id) override;
   MCIERROR Pause(MCIDEVICEID id) override;
   MCIERROR Status(MCIDEVICEID id, uint32_t item, uint32_t track, uint32_t& value) override;
+  MCIERROR TrackText(MCIDEVICEID id, uint32_t track, CdTrackText& text) override;
   uint64_t PlaySerial(MCIDEVICEID id) const override;
 
   const cdrom::DriveWatcher& Watcher() const { return *watcher_; }

@@ -45,9 +45,10 @@ class IMediaEngine {
   virtual bool CurrentVideoFrame(VideoFrame& frame) = 0;
 };
 
-// Bumped whenever IMediaEngine or EngineEntry changes, so a stale module beside the program is
-// refused instead of called through the wrong layout.
-constexpr uint32_t kEngineAbiVersion = 9;
+// Bumped whenever IMediaEngine, EngineEntry or a driver interface they hand out (ICdAudio,
+// IWaveAudio) changes, so a stale module beside the program is refused instead of called through
+// the wrong layout.
+constexpr uint32_t kEngineAbiVersion = 10;
 
 struct EngineEntry {
   uint32_t abiVersion;

@@ -152,6 +152,48 @@ TEST(CdAudio, StatusOfADozenTracksAndADataTrack) {
   EXPECT_EQ(value, 7u);
 }
 
+// The disc's CD-Text per track, from the image's cue: the track's title, its performer or the
+// disc's, the disc's title as the album; errors leave the answer alone.
+TEST(CdAudio, TrackTextGivesTheDiscsCdText) {
+  TempDir dir;
+  CdImageSpec spec = ShortTracks(3, 20);
+  spec.discTitle = "\"Blue Album\"";
+  spec.discPerformer = "\"The Band\"";
+  spec.trackTitles = {"\"Opening\"", "\"Second\""};
+  spec.trackPerformers = {"", "\"A Guest\""};
+  const CdImage image = testmedia::WriteCdImage(dir.Path(), "disc.cue", spec);
+  Rig rig(image.cuePath, nullptr);
+  const MCIDEVICEID id = rig.device->Open();
+  ASSERT_NE(id, 0u);
+  struct Case {
+    uint32_t track;
+    MCIERROR error;
+    CdTrackText text;
+  };
+  const CdTrackText untouched{"x", "y", "z"};
+  const std::vector<Case> cases = {
+      {1, 0, {"Opening", "The Band", "Blue Album"}},
+      {2, 0, {"Second", "A Guest", "Blue Album"}},
+      {3, 0, {"", "The Band", "Blue Album"}},
+      {4, 0, {"", "The Band", "Blue Album"}},  // the data track
+      {5, MCIERR_OUTOFRANGE, untouched},
+      {0, MCIERR_OUTOFRANGE, untouched},
+      {256 + 1, MCIERR_OUTOFRANGE, untouched},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.track);
+    CdTrackText text = untouched;
+    EXPECT_EQ(rig.device->TrackText(id, c.track, text), c.error);
+    EXPECT_EQ(text, c.text);
+  }
+  CdTrackText text = untouched;
+  EXPECT_EQ(rig.device->TrackText(id + 100, 1, text), MCIERR_INVALID_DEVICE_ID);
+  std::filesystem::remove(image.cuePath);
+  ASSERT_TRUE(WaitUntil([&] { return rig.StatusOf(id, MCI_STATUS_MEDIA_PRESENT) == 0; }));
+  EXPECT_EQ(rig.device->TrackText(id, 1, text), MCIERR_DEVICE_NOT_READY);
+  EXPECT_EQ(text, untouched);
+}
+
 // Track 3 from its start to its end, through the card into SDL's disk driver: exactly its
 // samples, then one SUCCESSFUL for the device that played it.
 TEST(CdAudio, PlaysATrackExactlyThroughTheCardAndNotifiesOnce) {
