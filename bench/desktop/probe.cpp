@@ -1,7 +1,7 @@
 // quimbo_bench_probe: launches a desktop program under the current X server and watches it from
 // outside, the same way for any program, so two players compare on equal terms.
 //
-//   quimbo_bench_probe [--timeout S] [--at S]... [--watch FILE]... [--log FILE] -- CMD ARGS...
+//   quimbo_bench_probe [--timeout S] [--at S]... [--watch FILE]... [--log FILE] [--smaps FILE] -- CMD ARGS...
 //
 // Prints map_ms=N, the milliseconds from launch until the first top-level window of at least
 // 32 x 32 is mapped (a MapNotify on the root window), and launch_ns=T, the wall-clock time of the
@@ -16,6 +16,7 @@
 // alive now, each over the part of the window it was alive (started since: from its start);
 // threads that ended in the window are left out and counted in win_ended=E (win_kept=K alive at
 // both ends, win_started=S).
+// With --smaps, at the last --at the tree's resident memory by mapping goes to FILE (smaps.h).
 // Then ends the program (SIGTERM to its process group, SIGKILL after 3 s). Exit status 1 when
 // the window never maps or the program ends before the last snapshot.
 #include <fcntl.h>
@@ -39,6 +40,7 @@
 #include <vector>
 
 #include "proc_tree.h"
+#include "smaps.h"
 
 namespace {
 
@@ -49,6 +51,7 @@ struct Options {
   std::vector<double> at;
   std::vector<std::string> watched;
   std::string log = "/dev/null";
+  std::string smaps;
   char** command = nullptr;
 };
 
@@ -65,6 +68,7 @@ bool Parse(int argc, char** argv, Options& o) {
     else if (a == "--at") o.at.push_back(std::atof(argv[++i]));
     else if (a == "--watch") o.watched.emplace_back(argv[++i]);
     else if (a == "--log") o.log = argv[++i];
+    else if (a == "--smaps") o.smaps = argv[++i];
     else return false;
   }
   return false;
@@ -134,7 +138,7 @@ int main(int argc, char** argv) {
   Options o;
   if (!Parse(argc, argv, o)) {
     std::fprintf(stderr,
-                 "usage: quimbo_bench_probe [--timeout S] [--at S]... [--watch FILE]... [--log FILE] -- CMD ARGS...\n");
+                 "usage: quimbo_bench_probe [--timeout S] [--at S]... [--watch FILE]... [--log FILE] [--smaps FILE] -- CMD ARGS...\n");
     return 2;
   }
   std::sort(o.at.begin(), o.at.end());
@@ -188,6 +192,10 @@ int main(int argc, char** argv) {
     }
     std::printf("\n");
     std::fflush(stdout);
+    if (!o.smaps.empty() && at == o.at.back() &&
+        !quimbo::bench::WriteMappings(quimbo::bench::ReadMappings(quimbo::bench::ProcessTree(pid)), o.smaps)) {
+      std::fprintf(stderr, "cannot write %s\n", o.smaps.c_str());
+    }
   }
   Stop(pid);
   return 0;
