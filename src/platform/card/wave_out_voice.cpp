@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <numbers>
 
 namespace quimbo::card {
@@ -31,7 +32,7 @@ WaveOutVoice::WaveOutVoice(int capacityFrames)
     : capacity_(RoundUpPow2(capacityFrames)),
       primeFrames_(std::min(kPrimeFrames, capacity_ / 2)),
       ringFrames_(capacity_ + primeFrames_),
-      ring_(static_cast<size_t>(ringFrames_) * 2, 0.0f),
+      ring_(static_cast<float*>(std::calloc(static_cast<size_t>(ringFrames_) * 2, sizeof(float)))),
       fade_(kEdgeFadeFrames),
       fadeTail_(static_cast<size_t>(kEdgeFadeFrames) * 2, 0.0f) {
   // A raised cosine: the fade-in and the fade-out at the same frame add up to 1, and neither
@@ -40,6 +41,7 @@ WaveOutVoice::WaveOutVoice(int capacityFrames)
     const double s = std::sin(std::numbers::pi / 2 * (k + 1) / (kEdgeFadeFrames + 1));
     fade_[k] = static_cast<float>(s * s);
   }
+  if (!ring_) throw std::bad_alloc();
   sem_init(&wake_, 0, 0);
 }
 
@@ -102,7 +104,7 @@ int WaveOutVoice::Write(const float* interleaved, int frames) {
   const int first = std::min(n, ringFrames_ - at);
   std::memcpy(&ring_[static_cast<size_t>(at) * 2], interleaved, sizeof(float) * 2 * static_cast<size_t>(first));
   if (n > first) {
-    std::memcpy(ring_.data(), interleaved + 2 * first, sizeof(float) * 2 * static_cast<size_t>(n - first));
+    std::memcpy(ring_.get(), interleaved + 2 * first, sizeof(float) * 2 * static_cast<size_t>(n - first));
   }
   writePos_.store(w + n, std::memory_order_release);
   return n;

@@ -27,6 +27,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace quimbo::card {
@@ -129,7 +131,12 @@ class WaveOutVoice {
   const int capacity_;     // frames held in steady play, a power of two
   const int primeFrames_;  // also the reserve kept free for the next segment
   const int ringFrames_;   // capacity_ + primeFrames_
-  std::vector<float> ring_;
+  // Zeroed by calloc: a voice the card never hands out keeps its ring's pages untouched, so they
+  // cost no resident memory; the voice that plays writes them as it goes.
+  struct FreeFloats {
+    void operator()(float* p) const noexcept { std::free(p); }
+  };
+  std::unique_ptr<float[], FreeFloats> ring_;
 
   // Ring positions count frames from the voice's creation; index = position % ringFrames_.
   std::atomic<int64_t> writePos_{0};  // written by the producer
