@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "playback/printable_name.h"
+#include "playlist/album_cue.h"
 #include "playlist/dropped_names.h"
 #include "playlist/list_formats.h"
 #include "playlist/pla_file.h"
@@ -29,7 +31,9 @@ struct Appender {
   }
   void File(const std::string& path) {
     struct stat info {};
-    if (path.empty() || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || ::access(path.c_str(), R_OK) != 0) {
+    const std::optional<CueTrackRef> track = ParseCueTrackRef(path);
+    const std::string& file = track ? track->sheet : path;  // a cue sheet's track: the sheet must be
+    if (file.empty() || ::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || ::access(file.c_str(), R_OK) != 0) {
       Skip(path, "not a readable file");
       return;
     }
@@ -45,7 +49,8 @@ struct Appender {
     std::string bytes;
     if (ReadWholeFile(path, bytes) != 0) Skip(path, "the list cannot be read whole");
     // What was read before a failure joins, as a Load keeps it; any of the list formats.
-    const ListEntries entries = ParseList(DetectListFormat(path, bytes), bytes, ListFolder(path));
+    const ListEntries entries = IsCueSheetName(path) ? CueSheetEntries(path, bytes)
+                                                     : ParseList(DetectListFormat(path, bytes), bytes, ListFolder(path));
     for (size_t i = 0; i < entries.skipped.size() && i < kSkippedLinesShown; ++i) {
       std::fprintf(err, "quimbo: skipped %s\n", entries.skipped[i].c_str());
     }

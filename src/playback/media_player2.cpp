@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "platform/media/engine_loader.h"
+#include "playlist/album_cue.h"
 #include "playback/printable_name.h"
 #include "playback/ui_post.h"
 
@@ -38,6 +40,8 @@ struct CMediaPlayer2::Impl {
   int32_t volume = 0;
   bool mute = false;
   int pictureWidth = 0, pictureHeight = 0;
+  // The tags of the open item when they are not the file's: a track of a cue sheet.
+  std::optional<media::MediaTags> itemTags;
 
   Impl(CMediaPlayer2* owner, std::shared_ptr<card::SoundCard> c) : receiver(owner), card(std::move(c)) {}
 
@@ -79,7 +83,23 @@ void CMediaPlayer2::Deliver(const media::EngineEvent& e) {
 
 void CMediaPlayer2::SetFileName(const std::string& path) {
   media::IMediaEngine* e = impl_->Engine();
-  if ((e && e->Open(path, media::MediaRange{})) || !impl_->autoStart) return;
+  impl_->itemTags.reset();
+  std::string file = path;
+  media::MediaRange range;
+  if (IsCueTrackPath(path)) {
+    // A track of a cue sheet: its range of the album's file, read afresh from the sheet.
+    std::string why;
+    if (const std::optional<CueTrack> track = ResolveCueTrack(path, &why)) {
+      file = track->file;
+      range = {track->start, track->end};
+      const std::string title = track->tags.title.empty() ? CueTrackName(*track) : track->tags.title;
+      const std::string artist = track->tags.title.empty() ? std::string() : track->tags.artist;
+      impl_->itemTags = media::MediaTags{title, artist, track->tags.album};
+    } else if (!why.empty()) {
+      std::fprintf(stderr, "quimbo: %s\n", why.c_str());
+    }
+  }
+  if ((e && e->Open(file, range)) || !impl_->autoStart) return;
   // A file that cannot be played ends at once, as if heard to its end, so that a list moves on
   // past a file that vanished or is not media instead of standing still on it. The end is
   // dropped like any other when another file is set before it arrives.
@@ -97,7 +117,10 @@ void CMediaPlayer2::SetCurrentPosition(double seconds) {
 }
 double CMediaPlayer2::GetDuration() { return impl_->engine ? impl_->engine->Duration() : 0.0; }
 int32_t CMediaPlayer2::GetImageSourceWidth() { return impl_->engine ? impl_->engine->ImageSourceWidth() : 0; }
-media::MediaTags CMediaPlayer2::GetTags() { return impl_->engine ? impl_->engine->Tags() : media::MediaTags(); }
+media::MediaTags CMediaPlayer2::GetTags() {
+  if (impl_->itemTags) return *impl_->itemTags;
+  return impl_->engine ? impl_->engine->Tags() : media::MediaTags();
+}
 void CMediaPlayer2::SetAutoStart(bool on) {
   impl_->autoStart = on;
   if (impl_->engine) impl_->engine->SetAutoStart(on);

@@ -4,11 +4,12 @@
 #include <filesystem>
 #include <system_error>
 
+#include "playlist/album_cue.h"
 #include "playlist/list_formats.h"
 
 namespace quimbo {
 
-bool IsPlaylistFileName(std::string_view path) { return IsListName(path); }
+bool IsPlaylistFileName(std::string_view path) { return IsListName(path) || IsCueSheetName(path); }
 
 std::vector<DroppedName> ExpandDroppedNames(const std::vector<std::string>& paths) {
   namespace fs = std::filesystem;

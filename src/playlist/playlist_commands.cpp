@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/base/log.h"
+#include "playlist/album_cue.h"
 #include "playlist/dropped_names.h"
 #include "playlist/kept_list.h"
 #include "playlist/list_formats.h"
@@ -16,10 +18,12 @@
 namespace quimbo {
 
 namespace {
-// A regular file, or a CD track (the drive's to answer).
+// A regular file, a CD track (the drive's to answer), or a track of a cue sheet that is one.
 bool NamesAFile(const std::string& path) {
   struct stat info {};
-  return IsCdTrack(path) || (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode));
+  const std::optional<CueTrackRef> track = ParseCueTrackRef(path);
+  const std::string& file = track ? track->sheet : path;
+  return IsCdTrack(path) || (::stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode));
 }
 
 // Drops the entries that name no regular file.
@@ -59,7 +63,13 @@ void PlaylistCommands::AppendMeasured(const std::vector<std::string>& paths) {
     const std::string& path = paths[static_cast<size_t>(i)];
     if (path.empty()) continue;
     const double duration = MeasureDuration(path);
-    if (duration > 0.0) playlist_.AppendItem(MeasuredItem(path, duration, player_.MeasuredTags()));
+    if (duration > 0.0) {
+      playlist_.AppendItem(MeasuredItem(path, duration, player_.MeasuredTags()));
+    } else if (IsCueTrackPath(path)) {
+      // The sheet was read; its file or the track's place in it was not.
+      log::Warning("playlist", "skipped " + PrintableEntry(path) +
+                                   ": no sound in its part of its file (the file cannot be played, or the track starts past its end)");
+    }
   }
   dialogs_.MeasuringDone();
 }
@@ -93,11 +103,12 @@ void PlaylistCommands::LoadPlaylistFrom(const std::string& path) {
   std::string bytes;
   const int error = ReadWholeFile(path, bytes);
   // What was read before a failure stays loaded.
+  const bool cueSheet = IsCueSheetName(path);
   const ListFormat format = DetectListFormat(path, bytes);
-  ListEntries entries = ParseList(format, bytes, ListFolder(path));
+  ListEntries entries = cueSheet ? CueSheetEntries(path, bytes) : ParseList(format, bytes, ListFolder(path));
   bytes = std::string();
   // Another player's list names files that may be gone: each is said once, and not measured.
-  if (format != ListFormat::kPla) SkipMissing(entries);
+  if (cueSheet || format != ListFormat::kPla) SkipMissing(entries);
   LogSkipped(path, entries.skipped);
   AppendMeasured(entries.paths);
   if (error != 0) dialogs_.FileError(path, error, false);

@@ -13,11 +13,12 @@ const system::FileFilter kAllFiles{QStringLiteral("All Files"), QStringLiteral("
 const system::FileFilter kPlaylistFiles{QStringLiteral("PlayList File"), QStringLiteral("*.pla")};
 // Load offers every list it reads at once, then each format; Save writes the chosen filter's format.
 const std::vector<system::FileFilter> kLoadFilters{
-    {QStringLiteral("Playlists"), QStringLiteral("*.pla *.m3u *.m3u8 *.pls *.xspf")},
+    {QStringLiteral("Playlists"), QStringLiteral("*.pla *.m3u *.m3u8 *.pls *.xspf *.cue")},
     kPlaylistFiles,
     {QStringLiteral("M3U Playlist"), QStringLiteral("*.m3u *.m3u8")},
     {QStringLiteral("PLS Playlist"), QStringLiteral("*.pls")},
     {QStringLiteral("XSPF Playlist"), QStringLiteral("*.xspf")},
+    {QStringLiteral("Cue Sheet"), QStringLiteral("*.cue")},
     kAllFiles};
 const std::vector<system::FileFilter> kSaveFilters{
     kPlaylistFiles,

@@ -478,5 +478,46 @@ TEST_F(LoadSave, TheKeptListComesBackWithoutWhatIsGone) {
   }
 }
 
+// An album's cue sheet loads as one item per track, stored as the sheet and the track's number;
+// a list saved in any format, and the kept list, bring the same tracks back.
+TEST_F(LoadSave, ACueSheetLoadsItsTracksAndEveryListFormatKeepsThem) {
+  std::vector<std::string> said;
+  log::SetSink([&](log::Level, std::string_view, std::string_view line) { said.emplace_back(line); });
+  File("one.wav", "x");
+  File("two.flac", "x");
+  const std::string sheet = File("album.cue", "PERFORMER \"Band\"\nFILE \"one.wav\" WAVE\n"
+                                              "TRACK 01 AUDIO\nTITLE \"A\"\nINDEX 01 00:00:00\n"
+                                              "TRACK 02 AUDIO\nINDEX 01 01:00:00\n"
+                                              "FILE \"gone.wav\" WAVE\nTRACK 03 AUDIO\nINDEX 01 00:00:00\n"
+                                              "FILE \"two.flac\" WAVE\nTRACK 04 AUDIO\nINDEX 01 00:00:00\n"
+                                              "TRACK 05 AUDIO\nINDEX 01 09:00:00\n");
+  const std::vector<std::string> tracks = {sheet + "#1", sheet + "#2", sheet + "#4"};
+  CommandRig rig;
+  rig.Files({{tracks[0], 60}, {tracks[1], 30}, {tracks[2], 20}, {sheet + "#5", 0}});
+  rig.dialogs.load = {sheet};
+  rig.commands.LoadPlaylistFile();
+  EXPECT_EQ(rig.Paths(), tracks);
+  ASSERT_EQ(said.size(), 2u) << ::testing::PrintToString(said);
+  EXPECT_NE(said[0].find("gone.wav: not found"), std::string::npos) << said[0];
+  EXPECT_NE(said[1].find("album.cue#5: no sound in its part of its file"), std::string::npos) << said[1];
+  log::SetSink({});
+
+  for (const char* name : {"s.pla", "s.m3u", "s.m3u8", "s.pls", "s.xspf"}) {
+    SCOPED_TRACE(name);
+    const std::string target = (dir / name).string();
+    rig.dialogs.save = {target};
+    rig.commands.SavePlaylistFile();
+    CommandRig again;
+    again.Files({{tracks[0], 60}, {tracks[1], 30}, {tracks[2], 20}});
+    again.dialogs.load = {target};
+    again.commands.LoadPlaylistFile();
+    EXPECT_EQ(again.Paths(), tracks);
+  }
+  CommandRig kept;
+  kept.Files({{tracks[1], 30}});
+  EXPECT_EQ(kept.commands.RestoreKeptList({(dir / "other.cue#1").string(), tracks[1]}, 1), 0);
+  EXPECT_EQ(kept.Paths(), (std::vector<std::string>{tracks[1]})) << "a track of a sheet that is gone is skipped";
+}
+
 }  // namespace
 }  // namespace quimbo

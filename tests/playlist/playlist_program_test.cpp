@@ -368,5 +368,60 @@ TEST_F(PlaylistProgram, AClosedAndReopenedProgramShowsTheSameListPausedWhereItWa
   EXPECT_EQ(notKept.View()->PlaylistModel().ItemCount(), 0);
 }
 
+// An album of two files with its cue sheet, loaded through the Load dialog: one row per track,
+// named by the sheet, each playing its own part of its file, one after the other.
+TEST_F(PlaylistProgram, AnAlbumCueOfTwoFilesPlaysItsTracksWithTheirNames) {
+  tm::QuietFfmpegLog();
+  const tm::Audio first = tm::FadeEdges(tm::Sine(440, 0.5, 2.0, kRate, 2), 0.002);
+  const tm::Audio second = tm::Chirp(300, 1500, 0.5, 2.0, kRate, 2);
+  const tm::Audio third = tm::FadeEdges(tm::Sine(2500, 0.5, 1.0, kRate, 2), 0.002);
+  tm::WriteAudio(dir.File("side a.wav"), tm::Concat(first, second), tm::AudioFormat::kWavS16);
+  tm::WriteAudio(dir.File("side b.flac"), third, tm::AudioFormat::kFlac);
+  {
+    std::ofstream(dir.File("album.cue"), std::ios::binary)
+        << "PERFORMER \"The Band\"\r\nTITLE \"The Album\"\r\nFILE \"side a.wav\" WAVE\r\n"
+           "  TRACK 01 AUDIO\r\n    TITLE \"First\"\r\n    INDEX 01 00:00:00\r\n"
+           "  TRACK 02 AUDIO\r\n    TITLE \"Second\"\r\n    PERFORMER \"Guest\"\r\n    INDEX 01 00:02:00\r\n"
+           "FILE \"side b.flac\" WAVE\r\n  TRACK 03 AUDIO\r\n    TITLE \"Third\"\r\n    INDEX 01 00:00:00\r\n";
+  }
+  DialogHand hand;
+  hand.Answer(QStringLiteral("album.cue"));
+  Press(ID_BTN_PL_LOAD);
+  const Playlist& list = view->PlaylistModel();
+  ASSERT_EQ(list.ItemCount(), 3);
+  const char* names[] = {"The Band \xe2\x80\x93 First", "Guest \xe2\x80\x93 Second", "The Band \xe2\x80\x93 Third"};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(list.ItemAt(i).path, dir.File("album.cue") + "#" + std::to_string(i + 1));
+    EXPECT_EQ(ShownName(list.ItemAt(i)), names[i]);
+    EXPECT_NEAR(list.ItemAt(i).duration, i < 2 ? 2.0 : 1.0, 0.01);
+  }
+
+  Press(ID_BTN_PLAY);
+  CMediaPlayer2* player = view->MediaPlayer();
+  // The second track counts its own time and length, not the file's.
+  ASSERT_TRUE(RunUntil([&] { return list.currentIndex == 1 && player->GetCurrentPosition() > 0.5; }));
+  EXPECT_NEAR(player->GetDuration(), 2.0, 0.01);
+  EXPECT_LT(player->GetCurrentPosition(), 2.0);
+  ASSERT_TRUE(RunUntil([&] { return list.currentIndex == 2 && player->GetCurrentPosition() > 0.5; }));
+  ASSERT_TRUE(RunUntil([&] { return player->GetPlayState() == PlayState::kStopped; }));
+
+  // Heard: each track's sound in the list's order, the second from its start, none twice.
+  const std::vector<float> left = out.Read(kRate).Channel(0);
+  auto piece = [](const tm::Audio& audio, double at) {
+    const std::vector<float> whole = audio.Channel(0);
+    const auto from = static_cast<std::ptrdiff_t>(at * kRate);
+    return std::vector<float>(whole.begin() + from, whole.begin() + from + kRate / 20);
+  };
+  const tm::Match a = tm::FindOffset(left, piece(first, 1.0));
+  const tm::Match bStart = tm::FindOffset(left, piece(second, 0.01));
+  const tm::Match bEnd = tm::FindOffset(left, piece(second, 1.9));
+  const tm::Match c = tm::FindOffset(left, piece(third, 0.5));
+  for (const tm::Match& m : {a, bStart, bEnd, c}) EXPECT_GT(m.correlation, 0.99);
+  EXPECT_LT(a.offset, bStart.offset);
+  EXPECT_NEAR(static_cast<double>(bEnd.offset - bStart.offset), 1.89 * kRate, 2);
+  EXPECT_LT(bEnd.offset, c.offset);
+  EXPECT_TRUE(hand.stuck.empty()) << hand.stuck.join(QLatin1Char('|')).toStdString();
+}
+
 }  // namespace
 }  // namespace quimbo
