@@ -86,7 +86,13 @@ TEST_F(CommandLineFiles, FoldersAndListsAreTakenAsADropTakesThem) {
       // Another player's list: its relative entries found beside it, a URL skipped with one line.
       {{d + "/peer.m3u"}, {d + "/album/b.wav", d + "/a.wav"}, 1},
       {{d + "/peer.pls"}, {d + "/a.wav"}, 0},
+      // An album's cue sheet: its tracks, a FILE that is gone said in one line.
+      {{d + "/album.cue"}, {d + "/album.cue#1", d + "/album.cue#2"}, 1},
   };
+  std::ofstream(dir / "album.cue") << "FILE a.wav WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\n"
+                                      "INDEX 01 00:01:00\nFILE gone.wav WAVE\nTRACK 03 AUDIO\nINDEX 01 00:00:00\n";
+  lengths["album.cue#1"] = 1.0;
+  lengths["album.cue#2"] = 1.5;
   std::ofstream(dir / "peer.m3u") << "#EXTM3U\n#EXTINF:3,B\nalbum/b.wav\nhttp://radio.invalid/s\n" + d + "/a.wav\n";
   std::ofstream(dir / "peer.pls") << "[playlist]\nFile1=file://" + d + "/a.wav\nNumberOfEntries=1\nVersion=2\n";
   lengths["a.wav"] = 2.5;

@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <fstream>
+
 #include "platform/media/media_engine.h"
 #include "player2_fixture.h"
 
@@ -140,6 +142,41 @@ TEST_F(Player2, ProbeMeasuresWithoutPlayingAndKeepsNothingForBadFiles) {
   probe.SetFileName(garbage);
   EXPECT_EQ(probe.GetDuration(), 0.0);
   EXPECT_EQ(probe.GetPlayState(), PlayState::kNothingOpen);
+}
+
+// A track of a cue sheet, named as lists store it: the player opens its range of the album's
+// file, measures and counts that range alone and gives the sheet's names, not the file's.
+TEST_F(Player2, ATrackOfACueSheetPlaysItsRangeUnderTheSheetsNames) {
+  tm::WriteTaggedAudio(dir_.File("album.wav"), tm::Sine(440, 0.5, 2.5, 48000, 2), tm::AudioFormat::kWavS16,
+                       {{"title", "The Whole File"}});
+  const std::string sheet = dir_.File("album.cue");
+  std::ofstream(sheet) << "TITLE \"Album\"\nFILE \"album.wav\" WAVE\nTRACK 01 AUDIO\nTITLE \"One\"\n"
+                          "PERFORMER \"P\"\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 01 00:01:60\n";
+  CMediaPlayer2 probe;
+  probe.SetAutoStart(false);
+  struct Case {
+    std::string path;
+    double duration;
+    media::MediaTags tags;
+  };
+  const Case cases[] = {{sheet + "#1", 1.8, {"One", "P", "Album"}},
+                        {sheet + "#2", 0.7, {"album.wav #2", "", "Album"}},
+                        {sheet + "#3", 0.0, {}}};
+  for (const Case& c : cases) {
+    probe.SetFileName(c.path);
+    EXPECT_NEAR(probe.GetDuration(), c.duration, 0.001) << c.path;
+    EXPECT_EQ(probe.GetTags(), c.tags) << c.path;
+  }
+
+  CMediaPlayer2 player(Card());
+  int ends = 0;
+  player.onEndOfStream = [&](int32_t) { ++ends; };
+  player.SetFileName(sheet + "#2");
+  EXPECT_LT(player.GetCurrentPosition(), 0.1) << "the track's own clock starts at 0";
+  ASSERT_TRUE(Spin([&] { return ends > 0; }));
+  SpinFor(200);
+  EXPECT_EQ(ends, 1);
+  EXPECT_NEAR(player.GetCurrentPosition(), 0.7, 0.001);
 }
 
 TEST_F(Player2, VolumeAndMuteAreKeptAcrossFiles) {

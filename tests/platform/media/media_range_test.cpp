@@ -94,6 +94,7 @@ TEST(RangeClock, PositionDurationAndSeekAreTheRangesOwn) {
       {{0.4, 1.4}, true, 1.0},
       {{0.5, 0}, true, 1.5},     // to the file's end
       {{1.5, 9.0}, true, 0.5},   // past the end: cut there
+      {{2.5, 0}, true, 0.0},     // all past the end: nothing to play
       {{1.0, 1.0}, false, 0.0},  // empty
       {{1.2, 0.4}, false, 0.0},  // backwards
       {{NAN, 1.0}, false, 0.0},
@@ -108,7 +109,7 @@ TEST(RangeClock, PositionDurationAndSeekAreTheRangesOwn) {
     if (!c.opens) continue;
     EXPECT_EQ(engine.Position(), 0.0) << name;
     engine.Seek(0.25);
-    EXPECT_NEAR(engine.Position(), 0.25, 1e-9) << name;
+    EXPECT_NEAR(engine.Position(), std::min(0.25, c.duration), 1e-9) << name;
     engine.Seek(100);
     EXPECT_NEAR(engine.Position(), c.duration, 1e-4) << name << ": held at the range's end";
     engine.Seek(-3);
