@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace quimbo::card {
 
@@ -13,6 +15,7 @@ void LimiterStage::Configure(int rate, int channels) {
   holdFrames_ = static_cast<int>(std::lround(rate * kHoldMs / 1000.0));
   release_ = static_cast<float>(std::pow(10.0, kReleaseDbPerSecond / 20.0 / rate));
   delay_.assign(static_cast<size_t>(lookAhead) * channels, 0.0f);
+  spare_.assign(delay_.size(), 0.0f);
   minQueue_.assign(static_cast<size_t>(window_), MinEntry{0, 1.0f});
   box_.assign(static_cast<size_t>(window_), 1.0f);
   lookAhead_.store(lookAhead, std::memory_order_relaxed);
@@ -77,11 +80,25 @@ void LimiterStage::PassThrough(float* x, int frames) noexcept {
   // the delayed frames unchanged, the curve held at 1, the queue and the box moved on.
   const int ch = channels_;
   const int lookAhead = window_ - 1;
-  for (int i = 0; i < frames; ++i) {
-    float* f = x + static_cast<size_t>(i) * ch;
-    float* d = &delay_[static_cast<size_t>(delayPos_) * ch];
-    for (int c = 0; c < ch; ++c) std::swap(f[c], d[c]);
-    if (++delayPos_ == lookAhead) delayPos_ = 0;
+  if (frames >= lookAhead) {
+    // Whole copies: the block's last frames become the delay line (oldest first, at 0), the
+    // rest of the block moves up behind the line's old frames.
+    const size_t line = static_cast<size_t>(lookAhead) * ch;
+    const size_t rest = (static_cast<size_t>(frames) - lookAhead) * ch;
+    const size_t older = static_cast<size_t>(delayPos_) * ch;
+    std::copy_n(x + rest, line, spare_.begin());
+    std::copy_backward(x, x + rest, x + rest + line);
+    std::copy(delay_.begin() + static_cast<std::ptrdiff_t>(older), delay_.end(), x);
+    std::copy_n(delay_.begin(), older, x + (line - older));
+    delay_.swap(spare_);
+    delayPos_ = 0;
+  } else {
+    for (int i = 0; i < frames; ++i) {
+      float* f = x + static_cast<size_t>(i) * ch;
+      float* d = &delay_[static_cast<size_t>(delayPos_) * ch];
+      for (int c = 0; c < ch; ++c) std::swap(f[c], d[c]);
+      if (++delayPos_ == lookAhead) delayPos_ = 0;
+    }
   }
   holdLeft_ = holdFrames_;
   frame_ += frames;
@@ -90,13 +107,27 @@ void LimiterStage::PassThrough(float* x, int frames) noexcept {
   lastGain_ = 1.0f;
 }
 
+namespace {
+// No sample beyond full scale: compared on the bit patterns with the sign cleared, which order
+// like the magnitudes and let the loop run on whole vectors. A NaN counts as beyond (its pattern
+// is above infinity's) and takes the per-frame path, which ignores it as before.
+bool WithinFullScale(const float* x, size_t samples) noexcept {
+  // A magnitude pattern above 1's (0x3f800000) plus this sets the top bit; none overflows.
+  constexpr uint32_t kPastOne = 0x80000000u - 0x3f800001u;
+  uint32_t over = 0;
+  for (size_t i = 0; i < samples; ++i) {
+    uint32_t bits;
+    std::memcpy(&bits, x + i, sizeof bits);
+    over |= (bits & 0x7fffffffu) + kPastOne;
+  }
+  return (over & 0x80000000u) == 0;
+}
+}  // namespace
+
 void LimiterStage::Process(float* x, int frames) noexcept {
   const int ch = channels_;
   if (frames > 0 && Resting()) {
-    float peak = 0;
-    const size_t samples = static_cast<size_t>(frames) * ch;
-    for (size_t i = 0; i < samples; ++i) peak = std::max(peak, std::fabs(x[i]));
-    if (peak <= 1.0f) {
+    if (WithinFullScale(x, static_cast<size_t>(frames) * ch)) {
       PassThrough(x, frames);
       return;
     }

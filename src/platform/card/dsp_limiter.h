@@ -52,6 +52,7 @@ class LimiterStage final : public DspStage {
   int holdFrames_ = 0;
   float release_ = 1;  // factor per frame of the way back to 1
   std::vector<float> delay_;  // interleaved, lookAhead frames
+  std::vector<float> spare_;  // as long as delay_: the next delay line while passing through
   int delayPos_ = 0;
   float held_ = 1;  // the need curve with hold and release
   int holdLeft_ = 0;
