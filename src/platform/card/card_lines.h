@@ -42,36 +42,64 @@ class CardLines {
   LineGain& Gain(Line line) { return gains_[static_cast<int>(line)]; }
   const LineGain& Gain(Line line) const { return gains_[static_cast<int>(line)]; }
 
-  // Rendering thread: clears the playback buses for a piece of `frames` (<= kBusFrames).
+  // Rendering thread: clears the playback buses in `used` (a bit per line) for a piece of
+  // `frames` (<= kBusFrames).
   float* Bus(Line line) { return bus_[static_cast<int>(line)].data(); }
-  void Clear(int frames) noexcept {
-    for (auto& b : bus_) std::fill(b.begin(), b.begin() + 2 * frames, 0.0f);
-  }
-  // Adds each playback bus into `out`, scaled by its line's gain (ramped from the last level).
-  void MixInto(float* out, int frames) noexcept {
+  static constexpr unsigned kAllLines = (1u << kPlaybackLines) - 1;
+  void Clear(int frames, unsigned used = kAllLines) noexcept {
     for (int l = 0; l < kPlaybackLines; ++l) {
-      const float* b = bus_[l].data();
+      if (used & (1u << l)) std::fill(bus_[l].begin(), bus_[l].begin() + 2 * frames, 0.0f);
+    }
+  }
+  // The one line in `used` when its sound may go straight into the output: it is the only
+  // line with a voice and its gain stays exactly 1 (0 + x * 1 is x); -1 otherwise. Mixing
+  // through its bus would give the same samples.
+  int DirectLine(unsigned used) noexcept {
+    for (int l = 0; l < kPlaybackLines; ++l) {
+      if (used != (1u << l)) continue;
+      const bool unity = gains_[l].LeftNow() == 1.0f && gains_[l].RightNow() == 1.0f && now_[l][0] == 1.0f &&
+                         now_[l][1] == 1.0f;
+      if (!unity) return -1;
+      for (int o = 0; o < kPlaybackLines; ++o) {
+        if (o != l) now_[o] = {gains_[o].LeftNow(), gains_[o].RightNow()};  // silent: no ramp to hear
+      }
+      return l;
+    }
+    return -1;
+  }
+  // Adds each playback bus in `used` into `out`, scaled by its line's gain (ramped from the last
+  // level). A line left out is silent: its level moves to the new one at once, unheard.
+  void MixInto(float* out, int frames, unsigned used = kAllLines) noexcept {
+    for (int l = 0; l < kPlaybackLines; ++l) {
       const float tl = gains_[l].LeftNow(), tr = gains_[l].RightNow();
-      float& gl = now_[l][0];
-      float& gr = now_[l][1];
+      const float gl = now_[l][0], gr = now_[l][1];
+      now_[l] = {tl, tr};
+      if (!(used & (1u << l))) continue;
       if (gl == tl && gr == tr) {
-        for (int i = 0; i < frames; ++i) {
-          out[2 * i] += b[2 * i] * gl;
-          out[2 * i + 1] += b[2 * i + 1] * gr;
-        }
-        continue;
+        AddScaled(out, bus_[l].data(), frames, gl, gr);
+      } else {
+        AddRamped(out, bus_[l].data(), frames, gl, gr, tl, tr);
       }
-      const float sl = (tl - gl) / static_cast<float>(frames), sr = (tr - gr) / static_cast<float>(frames);
-      for (int i = 0; i < frames; ++i) {
-        out[2 * i] += b[2 * i] * (gl + sl * static_cast<float>(i + 1));
-        out[2 * i + 1] += b[2 * i + 1] * (gr + sr * static_cast<float>(i + 1));
-      }
-      gl = tl;
-      gr = tr;
     }
   }
 
  private:
+  // Locals and unaliased pointers, so the compiler can run these on whole vectors.
+  static void AddScaled(float* __restrict out, const float* __restrict b, int frames, float gl, float gr) noexcept {
+    for (int i = 0; i < frames; ++i) {
+      out[2 * i] += b[2 * i] * gl;
+      out[2 * i + 1] += b[2 * i + 1] * gr;
+    }
+  }
+  static void AddRamped(float* __restrict out, const float* __restrict b, int frames, float gl, float gr, float tl,
+                        float tr) noexcept {
+    const float sl = (tl - gl) / static_cast<float>(frames), sr = (tr - gr) / static_cast<float>(frames);
+    for (int i = 0; i < frames; ++i) {
+      out[2 * i] += b[2 * i] * (gl + sl * static_cast<float>(i + 1));
+      out[2 * i + 1] += b[2 * i + 1] * (gr + sr * static_cast<float>(i + 1));
+    }
+  }
+
   std::array<LineGain, kLines> gains_;
   std::array<std::vector<float>, kPlaybackLines> bus_;
   std::array<std::array<float, 2>, kPlaybackLines> now_{{{1.0f, 1.0f}, {1.0f, 1.0f}}};

@@ -53,7 +53,6 @@ void NullBackend::Run(AudioSink* sink) {
       if (next < now - std::chrono::milliseconds(200)) next = now;  // do not race to catch up
       std::this_thread::sleep_until(next);
     }
-    std::fill(block.begin(), block.end(), 0.0f);
     sink->Render(block.data(), config_.blockFrames, config_.latencyFrames);
     rendered_.fetch_add(config_.blockFrames);
     if (config_.capture) {

@@ -115,18 +115,31 @@ void SoundCard::Render(float* out, int frames, int64_t latencyFrames) noexcept {
   const int64_t latency = latencyFrames + dsp_.LatencyFrames();
   effects_.FollowCdLine(*controls_, lines_.Gain(Line::kCd));
   int64_t sound = 0;
-  // Each line is mixed on its own bus, in pieces as long as the buses.
+  // Each line is mixed on its own bus, in pieces as long as the buses; a line without a voice
+  // is neither cleared nor mixed.
+  // A voice handed out during this call waits for the next one (it is not running yet).
+  std::array<Line, kVoices> lineOf{};
+  std::array<bool, kVoices> taken{};
+  unsigned used = 0;
+  for (int i = 0; i < kVoices; ++i) {
+    if (!inUse_[i].load(std::memory_order_acquire)) continue;
+    lineOf[i] = static_cast<Line>(voiceLine_[i].load(std::memory_order_acquire));
+    taken[i] = true;
+    used |= 1u << static_cast<int>(lineOf[i]);
+  }
   for (int done = 0; done < frames;) {
     const int n = std::min(frames - done, CardLines::kBusFrames);
-    lines_.Clear(n);
+    float* piece = out + 2 * static_cast<size_t>(done);
+    const int direct = lines_.DirectLine(used);
+    if (direct < 0) lines_.Clear(n, used);
     // The frames of this call after this piece are still to come before the listener.
     const int64_t pieceLatency = latency + (frames - done - n);
     for (int i = 0; i < kVoices; ++i) {
-      if (!inUse_[i].load(std::memory_order_acquire)) continue;
-      const Line line = static_cast<Line>(voiceLine_[i].load(std::memory_order_acquire));
-      sound += voices_[i]->Consume(lines_.Bus(line), n, pieceLatency);
+      if (taken[i] && inUse_[i].load(std::memory_order_acquire)) {
+        sound += voices_[i]->Consume(direct < 0 ? lines_.Bus(lineOf[i]) : piece, n, pieceLatency);
+      }
     }
-    lines_.MixInto(out + 2 * static_cast<size_t>(done), n);
+    if (direct < 0) lines_.MixInto(piece, n, used);
     done += n;
   }
   if (sound > 0) soundFrames_.fetch_add(sound, std::memory_order_relaxed);

@@ -220,6 +220,19 @@ void WaveOutVoice::MixFrames(float* out, int64_t r, int take) noexcept {
     fadeInPending_ = false;
     fadeInAt_ = 0;
   }
+  if (step == 0.0f && fadeInAt_ < 0) {
+    // Steady gain, no fade: the same products as below, in runs up to the ring's end.
+    for (int done = 0; done < take;) {
+      const int run = std::min(take - done, ringFrames_ - at);
+      const float* from = &ring_[2 * static_cast<size_t>(at)];
+      float* to = out + 2 * static_cast<size_t>(done);
+      for (int i = 0; i < 2 * run; ++i) to[i] += from[i] * g;
+      done += run;
+      at = 0;
+    }
+    if (take > 0) gain_ = target;
+    return;
+  }
   for (int i = 0; i < take; ++i) {
     g += step;
     float gi = g;
