@@ -40,6 +40,11 @@ class CardEffects {
     environment.SetWetScale(c.wetScale.load(std::memory_order_relaxed));
     environment.SetDecayScale(c.decayScale.load(std::memory_order_relaxed));
   }
+  // A key stage prepared on demand is readied the first time a shift is asked for. Not on the
+  // rendering thread: it allocates and takes a while (the rendering may go on meanwhile).
+  void PrepareKeyIfAsked() {
+    if (!key.Ready() && key.Semitones() != 0) key.Prepare();
+  }
   // The CD line's fader and mute, passed on to the line when the driver has changed them (a gain
   // set on the line directly stays until then).
   void FollowCdLine(const CardControls& c, LineGain& cd) noexcept {

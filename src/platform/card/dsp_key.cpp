@@ -30,6 +30,17 @@ void KeyStage::Feed(Shifter& s, const float* in, int frames, Take take, bool cou
 void KeyStage::Configure(int rate, int channels) {
   rate_ = rate;
   channels_ = channels;
+  ready_.store(false, std::memory_order_relaxed);
+  latency_.store(0, std::memory_order_relaxed);
+  if (onDemand_) return;
+  Prepare();
+  Flush();
+}
+
+void KeyStage::Prepare() {
+  if (ready_.load(std::memory_order_relaxed)) return;
+  const int rate = rate_;
+  const int channels = channels_;
   // A shift down puts out up to 1.26 frames for each one in.
   staging_.assign(static_cast<size_t>(2 * kStagingFrames) * channels, 0.0f);
   stretched_.assign(static_cast<size_t>(kStagingFrames) * channels, 0.0f);
@@ -67,8 +78,12 @@ void KeyStage::Configure(int rate, int channels) {
   for (int step = kMinStep; step <= kMaxStep; ++step) {
     if (step == 0) continue;
     shifters_[step - kMinStep].ring.assign(static_cast<size_t>(ringFrames_) * channels, 0.0f);
+    Restart(shifters_[step - kMinStep]);
   }
-  Flush();
+  // Unshifted until Process takes the target up, which it then fades in as any change.
+  current_ = next_ = 0;
+  fade_.Jump(0.0f);
+  ready_.store(true, std::memory_order_release);
 }
 
 void KeyStage::Restart(Shifter& s) {
@@ -78,6 +93,7 @@ void KeyStage::Restart(Shifter& s) {
 }
 
 void KeyStage::Flush() {
+  if (!ready_.load(std::memory_order_acquire)) return;
   for (int step = kMinStep; step <= kMaxStep; ++step) {
     if (step != 0 && shifters_[step - kMinStep].stretch) Restart(shifters_[step - kMinStep]);
   }
@@ -114,6 +130,7 @@ void KeyStage::Run(Shifter& s, const float* in, float* out, int frames) noexcept
 }
 
 void KeyStage::Process(float* x, int frames) noexcept {
+  if (!ready_.load(std::memory_order_acquire)) return;  // not prepared: unshifted
   const int target = std::clamp(Semitones(), kMinStep, kMaxStep);
   if (next_ == current_ && target != current_) {
     next_ = target;

@@ -46,7 +46,17 @@ class KeyStage final : public DspStage {
   void SetSemitones(int steps) { target_.store(steps, std::memory_order_relaxed); }
   int Semitones() const { return target_.load(std::memory_order_relaxed); }
 
+  // Prepares the stage as well, unless it was told to prepare on demand.
   void Configure(int rate, int channels) override;
+  // The measuring of the delay at Configure costs about as much as a few seconds of shifting:
+  // a stage on demand leaves it, and all its shifting, to Prepare, and passes the sound through
+  // unshifted until then. Set before Configure.
+  void SetPreparedOnDemand(bool on) { onDemand_ = on; }
+  // Measures the delay and readies every step. May run while another thread calls Process
+  // (which takes the target up once it sees the stage ready, fading the shift in as any change),
+  // but not beside Configure, Flush or another Prepare. Does nothing once ready.
+  void Prepare();
+  bool Ready() const { return ready_.load(std::memory_order_acquire); }
   void Process(float* interleaved, int frames) noexcept override;
   void Flush() override;
   // The delay of the shifted sound while a shift is heard; 0 at step 0.
@@ -83,6 +93,8 @@ class KeyStage final : public DspStage {
 
   std::atomic<int> target_{0};          // written by any thread, read by Process
   std::atomic<int64_t> latency_{0};     // written by Process, read by any thread
+  std::atomic<bool> ready_{false};      // set by Prepare once every step is, read by Process
+  bool onDemand_ = false;
 
   // Rendering thread (and Configure/Flush) only.
   int rate_ = 48000;

@@ -19,6 +19,8 @@ SoundCard::SoundCard(std::unique_ptr<OutputBackend> backend, CardOptions options
   rate_ = backend_->PreferredRate();
   unpaced_ = backend_->Unpaced();
   effects_.Install(dsp_);
+  // Most plays never shift the key: its stage is readied by the service thread when asked.
+  effects_.key.SetPreparedOnDemand(true);
   dsp_.Configure(rate_, kChannels);
   for (auto& v : voices_) v = std::make_unique<WaveOutVoice>(options_.voiceCapacityFrames);
   for (auto& u : inUse_) u.store(false);
@@ -227,6 +229,7 @@ void SoundCard::Service() {
         // Waking from idle, nothing renders: the effects start afresh in the controls' state,
         // so a shift or a room set before the play is heard from its first frame.
         effects_.Follow(*controls_);
+        effects_.PrepareKeyIfAsked();
         dsp_.Flush();
         st.lastSound = Clock::now();
         const bool opened = TryOpen(st);
@@ -241,6 +244,7 @@ void SoundCard::Service() {
         wake_.wait_for(lock, kDeviceLook, [&] { return quit_; });
         if (quit_) break;
         lock.unlock();
+        effects_.PrepareKeyIfAsked();  // beside the backend's rendering
         const bool lost = backend_->Lost();
         if (lost || backend_->Rechosen()) {
           // A lost device is tried again after a while; a newly chosen one at once.
@@ -267,6 +271,7 @@ void SoundCard::Service() {
           lock.lock();
           break;
         }
+        effects_.PrepareKeyIfAsked();
         Render(clockBuffer_.data(), block, 0);
         st.clockNext += blockTime;
         const auto now = Clock::now();

@@ -13,6 +13,7 @@
 
 #include "../../fixtures/null_card.h"
 #include "platform/card/null_backend.h"
+#include "test_media.h"
 
 namespace quimbo::card {
 namespace {
@@ -328,6 +329,63 @@ TEST(SoundCard, NoSampleLeavesAboveFullScaleWhateverTheLinesAndEffectsAddUpTo) {
   EXPECT_GT(peak, 0.9f) << "limited, not silenced";
   rig.card->ReleaseVoice(media);
   rig.card->ReleaseVoice(cd);
+}
+
+// With every effect off the card's output is the voice's sound bit for bit, only later by the
+// limiter's look-ahead; the key stage is readied only when the key first moves, mid-play here,
+// and the shift is then heard without a step.
+TEST(SoundCard, EffectsOffPassTheSoundBitForBitAndAKeyFirstMovedMidPlayIsHeard) {
+  CardControls controls;
+  controls.voicePathOpen = true;
+  CardOptions o;
+  o.controls = &controls;
+  Rig rig(Rig::NoLatency(), o);
+  WaveOutVoice* voice = rig.card->AcquireVoice();
+  ASSERT_NE(voice, nullptr);
+  // A tone that starts at its crest, so the first sample heard marks where the sound begins.
+  std::vector<float> in;
+  const auto topUp = [&] {
+    std::vector<float> block(2 * 1024);
+    while (voice->Free() >= 1024) {
+      for (int i = 0; i < 1024; ++i) {
+        const size_t at = in.size() / 2 + i;
+        block[2 * i] = block[2 * i + 1] =
+            static_cast<float>(0.5 * std::cos(2 * std::numbers::pi * 440 * double(at) / 48000));
+      }
+      in.insert(in.end(), block.begin(), block.end());
+      voice->Write(block.data(), 1024);
+    }
+  };
+  voice->Begin(NewSegmentEpoch(), 0);
+  topUp();
+  rig.card->SetVoiceRunning(voice, true);
+  const int64_t resting = rig.card->Dsp().LatencyFrames();  // the limiter's alone
+  const auto playUntil = [&](auto done) {
+    const auto end = std::chrono::steady_clock::now() + 30s;  // only against a hang
+    while (!done() && std::chrono::steady_clock::now() < end) {
+      topUp();
+      std::this_thread::sleep_for(2ms);
+    }
+    return done();
+  };
+  ASSERT_TRUE(playUntil([&] { return voice->HeardFrames() >= 24000; }));
+  const int64_t moved = voice->HeardFrames();
+  controls.keySemitones = 4;
+  ASSERT_TRUE(playUntil([&] { return rig.card->Dsp().LatencyFrames() > resting; })) << "the shift was never heard";
+  const int64_t shifted = voice->HeardFrames();
+  ASSERT_TRUE(playUntil([&] { return voice->HeardFrames() >= shifted + 48000; }));
+  const std::vector<float> out = rig.backend->Captured();
+  rig.card->ReleaseVoice(voice);
+
+  std::vector<float> left(out.size() / 2);
+  for (size_t i = 0; i < left.size(); ++i) left[i] = out[2 * i];
+  const std::ptrdiff_t start = testmedia::FirstNonSilent(left, 0.0f);
+  ASSERT_EQ(start, resting) << "the sound starts after the look-ahead, at once";
+  ASSERT_GE(out.size(), 2 * size_t(start + moved));
+  EXPECT_TRUE(std::equal(in.begin(), in.begin() + 2 * moved, out.begin() + 2 * start))
+      << "before the key moved, every sample as written";
+  EXPECT_NEAR(testmedia::EstimateFrequency(left, 48000, left.size() - 24000), 554.37, 554.37 * 0.003);
+  EXPECT_LE(testmedia::MaxJump(left, size_t(start)).size, testmedia::SineMaxStep(554.37, 0.5, 48000) * 1.1);
 }
 
 }  // namespace
