@@ -120,13 +120,15 @@ void EnvironmentIcon(const IconPen& k) {
 // Open one file in place of the list: an open folder with a note on it (an eject symbol would
 // read as "open the CD tray").
 void OpenIcon(const IconPen& k) {
-  k.Fill({{-6.5, -4.5}, {-2.5, -4.5}, {-1.5, -3.2}, {5.5, -3.2}, {5.5, 5}, {-6.5, 5}}, Alpha(k.ink, 150));
-  k.Fill({{-6.5, 5}, {-4.5, -0.8}, {7.5, -0.8}, {5.5, 5}}, k.ink);
-  k.p.setBrush(k.body);
-  k.p.drawEllipse(QPointF(-0.2, 3.2), 1.5, 1.1);
-  k.Fill({{0.8, -0.2}, {1.5, -0.2}, {1.5, 3.1}, {0.8, 3.1}}, k.body);
-  k.Fill({{1.5, -0.2}, {3.6, 0.9}, {3.6, 1.8}, {1.5, 0.9}}, k.body);
+  k.Fill({{-7, -5.5}, {-3, -5.5}, {-2, -4.2}, {5.5, -4.2}, {5.5, 5}, {-7, 5}}, Alpha(k.ink, 150));
+  k.Fill({{-7, 5}, {-5, -1.5}, {7.5, -1.5}, {5.5, 5}}, k.ink);
+  // The note: one file, a piece of music.
+  k.p.setBrush(k.t.accent);
+  k.p.drawEllipse(QPointF(-0.4, 2.9), 1.9, 1.35);
+  k.Fill({{0.8, -3.6}, {1.6, -3.6}, {1.6, 2.7}, {0.8, 2.7}}, k.t.accent);
+  k.Fill({{1.6, -3.6}, {4.2, -2.2}, {4.2, -0.9}, {1.6, -2.2}}, k.t.accent);
 }
+
 void AddIcon(const IconPen& k) {
   k.Fill({{-5, -0.9}, {5, -0.9}, {5, 0.9}, {-5, 0.9}}, k.ink);
   k.Fill({{-0.9, -5}, {0.9, -5}, {0.9, 5}, {-0.9, 5}}, k.ink);
@@ -140,6 +142,7 @@ void ClearIcon(const IconPen& k) {
   k.p.drawLine(QPointF(-1.2, 0), QPointF(-1.1, 3.5));
   k.p.drawLine(QPointF(1.2, 0), QPointF(1.1, 3.5));
 }
+
 // Load a playlist: an arrow into a list.
 void LoadIcon(const IconPen& k) {
   for (double y : {-4.5, -0.8, 2.9}) k.Fill({{0.5, y}, {7, y}, {7, y + 1.7}, {0.5, y + 1.7}}, k.ink);
