@@ -53,19 +53,21 @@ std::vector<TrackInfo> ReadToc(CdIo_t* p) {
 }
 
 // The CD-Text libcdio read, for the tracks of `tracks`: the English block when the disc has one,
-// else the first. libcdio hands UTF-8 where it could convert the disc's charset; CleanCdText
+// else the first block read. libcdio hands UTF-8 where it could convert the disc's charset; CleanCdText
 // makes sure of it either way.
 DiscText TextOf(cdtext_t* text, const std::vector<TrackInfo>& tracks) {
   DiscText out;
   if (!text) return out;
   if (const cdtext_lang_t* languages = cdtext_list_languages_v2(text)) {
-    int pick = 0;
+    int pick = -1;
     for (int i = 0; i < 8; ++i) {
       if (languages[i] == CDTEXT_LANGUAGE_ENGLISH) {
         pick = i;
         break;
       }
+      if (pick < 0 && languages[i] != CDTEXT_LANGUAGE_BLOCK_UNUSED) pick = i;
     }
+    if (pick < 0) pick = 0;
     cdtext_set_language_index(text, pick);
   }
   auto field = [text](cdtext_field_t f, int track) {
@@ -137,11 +139,18 @@ DiscText DiscTextOfPacks(const uint8_t* packs, size_t bytes, const std::vector<T
   bytes = std::min(bytes, size_t(8 * 256) * kPackBytes);
   bytes -= bytes % kPackBytes;
   if (bytes == 0) return {};
-  std::vector<uint8_t> copy(packs, packs + bytes);
-  // Double-byte text (Japanese discs) libcdio cannot read: none rather than a misreading.
-  for (size_t at = 0; at < copy.size(); at += kPackBytes) {
-    if (copy[at + 3] & 0x80) return {};
+  // Double-byte text (the Japanese blocks of a disc) libcdio cannot read, and it stops reading at
+  // the first such pack: those blocks are left out, the others read.
+  unsigned doubleByte = 0;  // a bit per block
+  for (size_t at = 0; at < bytes; at += kPackBytes) {
+    if (packs[at + 3] & 0x80) doubleByte |= 1u << ((packs[at + 3] >> 4) & 7);
   }
+  std::vector<uint8_t> copy;
+  copy.reserve(bytes);
+  for (size_t at = 0; at < bytes; at += kPackBytes) {
+    if (!(doubleByte >> ((packs[at + 3] >> 4) & 7) & 1)) copy.insert(copy.end(), packs + at, packs + at + kPackBytes);
+  }
+  if (copy.empty()) return {};
   BoundTextRuns(copy);
   std::unique_ptr<cdtext_t, void (*)(cdtext_t*)> text(cdtext_init(), cdtext_destroy);
   if (!text || cdtext_data_init(text.get(), copy.data(), copy.size()) != 0) return {};

@@ -88,9 +88,11 @@ TEST(CdText, AnImageCarriesItsCuesTitlesAndPerformers) {
 
 TEST(CdText, ADiscsTextPacksGiveTheEnglishBlockElseTheFirst) {
   const std::vector<TrackInfo> tracks = {{1, 0, 100, true}, {2, 100, 100, true}};
-  CdTextBlock german{0x08, 0x00, {"Das Album", "Eins", "Zwei"}, {"Die Band", "", "Gast"}};
-  CdTextBlock english{0x09, 0x00, {"The Album", "One", "Two"}, {"The Band", "", "Guest"}};
-  CdTextBlock french{0x0F, 0x00, {"L'album", "Un", "Deux"}, {"Le groupe", "", "Invit\xE9"}};
+  CdTextBlock german{0x08, 0x00, false, {"Das Album", "Eins", "Zwei"}, {"Die Band", "", "Gast"}};
+  CdTextBlock english{0x09, 0x00, false, {"The Album", "One", "Two"}, {"The Band", "", "Guest"}};
+  CdTextBlock french{0x0F, 0x00, false, {"L'album", "Un", "Deux"}, {"Le groupe", "", "Invit\xE9"}};
+  // Double-byte text libcdio cannot read (here only marked so).
+  CdTextBlock japanese{0x69, 0x80, true, {"Arubamu", "Ichi", "Ni"}, {"Bando", "", "Gesuto"}};
   struct Case {
     const char* name;
     std::vector<CdTextBlock> blocks;
@@ -100,6 +102,9 @@ TEST(CdText, ADiscsTextPacksGiveTheEnglishBlockElseTheFirst) {
       {"English only", {english}, {"The Album", "The Band"}, {"One", "The Band"}, {"Two", "Guest"}},
       {"English second", {german, english}, {"The Album", "The Band"}, {"One", "The Band"}, {"Two", "Guest"}},
       {"no English: the first", {french, german}, {"L'album", "Le groupe"}, {"Un", "Le groupe"}, {"Deux", "Invit\xC3\xA9"}},
+      {"double-byte first: left out", {japanese, german}, {"Das Album", "Die Band"}, {"Eins", "Die Band"}, {"Zwei", "Gast"}},
+      {"double-byte after English", {english, japanese}, {"The Album", "The Band"}, {"One", "The Band"}, {"Two", "Guest"}},
+      {"only double-byte", {japanese}, {}, {}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -113,7 +118,7 @@ TEST(CdText, ADiscsTextPacksGiveTheEnglishBlockElseTheFirst) {
 
 TEST(CdText, HostileTextPacksAreShownSafely) {
   const std::vector<TrackInfo> tracks = {{1, 0, 100, true}};
-  CdTextBlock hostile{0x09, 0x00, {"\x1B]0;owned\x07", std::string(2000, 'y') + "\xFF"}, {"", "a\r\nb"}};
+  CdTextBlock hostile{0x09, 0x00, false, {"\x1B]0;owned\x07", std::string(2000, 'y') + "\xFF"}, {"", "a\r\nb"}};
   const std::vector<uint8_t> packs = testmedia::CdTextPacks({hostile});
   const DiscText text = DiscTextOfPacks(packs.data(), packs.size(), tracks);
   EXPECT_EQ(text.disc.title, "]0;owned");
