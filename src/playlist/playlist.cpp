@@ -21,7 +21,11 @@ std::string TagName(const ItemTags& tags) {
   if (tags.title.empty()) return {};
   std::string text = tags.artist.empty() ? tags.title : tags.artist + " \xE2\x80\x93 " + tags.title;  // an en dash
   constexpr size_t kMaxBytes = 400;
-  if (text.size() > kMaxBytes) text.resize(kMaxBytes);
+  if (text.size() <= kMaxBytes) return text;
+  // Cut on a character's first byte, so a bounded name never ends in half a character.
+  size_t cut = kMaxBytes;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  text.resize(cut);
   return text;
 }
 

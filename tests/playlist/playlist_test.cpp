@@ -57,6 +57,8 @@ TEST(PlaylistHelpers, TagName) {
       {{"", "Nobody Named It", "An Album"}, ""},
       {{}, ""},
       {{std::string(300, 'x'), std::string(300, 'a'), ""}, std::string(300, 'a') + " \xE2\x80\x93 " + std::string(95, 'x')},
+      // The bound falls inside the dash: the name ends before it, not in half of it.
+      {{"t", std::string(397, 'a'), ""}, std::string(397, 'a') + " "},
   };
   for (const Case& c : cases) EXPECT_EQ(TagName(c.tags), c.name) << c.tags.title;
   const PlayItem item = MeasuredItem("/m/x.flac", 12.5, cases[0].tags);
