@@ -56,6 +56,7 @@ void WaveOutVoice::Publish(const Control& c) {
   ctlStart_.store(c.startPos, std::memory_order_release);
   ctlBase_.store(c.baseFrame, std::memory_order_release);
   ctlEnd_.store(c.endPos, std::memory_order_release);
+  ctlFresh_.store(c.fresh, std::memory_order_release);
   seq_.store(s + 2, std::memory_order_release);
 }
 
@@ -68,15 +69,16 @@ bool WaveOutVoice::ReadControl(Control& c) const noexcept {
     c.startPos = ctlStart_.load(std::memory_order_acquire);
     c.baseFrame = ctlBase_.load(std::memory_order_acquire);
     c.endPos = ctlEnd_.load(std::memory_order_acquire);
+    c.fresh = ctlFresh_.load(std::memory_order_acquire);
     if (seq_.load(std::memory_order_relaxed) == s1) return true;
   }
   return false;
 }
 
-void WaveOutVoice::Begin(uint64_t epoch, int64_t baseFrame) {
+void WaveOutVoice::Begin(uint64_t epoch, int64_t baseFrame, bool fresh) {
   // The new segment starts where the producer writes next, behind the old frames; the consumer
   // skips to it once it is primed.
-  producerCtl_ = Control{epoch, writePos_.load(std::memory_order_relaxed), baseFrame, -1};
+  producerCtl_ = Control{epoch, writePos_.load(std::memory_order_relaxed), baseFrame, -1, fresh};
   Publish(producerCtl_);
 }
 
@@ -302,6 +304,11 @@ int WaveOutVoice::Consume(float* out, int frames, int64_t latencyFrames) noexcep
         fadeInPending_ = tailFrames_ > 0;
         fadeInAt_ = -1;
       }
+      if (c.fresh) {
+        // Another stream: it starts as it is, once the old one's fade is out.
+        stoppedInSound_ = fadeInPending_ = false;
+        fadeInAt_ = -1;
+      }
       TakeOver(c);
     } else {
       carryingOn = true;
@@ -316,9 +323,9 @@ int WaveOutVoice::Consume(float* out, int frames, int64_t latencyFrames) noexcep
     fadeInAt_ = -1;
   }
   wasRunning_ = running;
-  // After a seek the old sound fades out first and the new one fades in after it: overlapping,
-  // the two would step further than either.
-  const int lead = fadeInPending_ ? std::min(frames, tailFrames_ - tailAt_) : 0;
+  // After a seek or a new stream the old sound fades out first and the new one comes after it:
+  // overlapping, the two would step further than either.
+  const int lead = std::min(frames, tailFrames_ - tailAt_);
   const int tailed = MixTail(out, frames);
   if (!running || cur_.epoch == 0) return tailed;
 

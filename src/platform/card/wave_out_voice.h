@@ -11,7 +11,8 @@
 // the new segment fades in from its first frame, the one its base names; a voice stopped while it
 // sounds fades out the frames it would have played next, without consuming them, so its position
 // holds and a restart fades in from that same frame. A segment that starts out of silence (a new
-// stream, the start of a file) starts at full level, sample for sample.
+// stream, the start of a file) starts at full level, sample for sample; so does a fresh segment
+// (another file) after the old sound has faded out in front of it.
 //
 // Threading: the producer methods (Begin, Write, Free, EndOfData, WaitForRoom, WaitForDrain)
 // are called by one thread at a time (the media decoder); the consumer side (Consume, Ready)
@@ -48,8 +49,10 @@ class WaveOutVoice {
   // ---- producer ----
   // Drops everything not yet played and starts segment `epoch` (a number never used before on
   // any voice) whose first frame is frame `baseFrame` of the stream. Playback position becomes
-  // baseFrame once the consumer has taken the segment over.
-  void Begin(uint64_t epoch, int64_t baseFrame);
+  // baseFrame once the consumer has taken the segment over. A `fresh` segment is another
+  // stream (a new file): whatever the old sound was doing, it fades out and the new one then
+  // starts at full level from its first frame, sample for sample.
+  void Begin(uint64_t epoch, int64_t baseFrame, bool fresh = false);
   // Copies up to `frames` frames; returns how many fitted.
   int Write(const float* interleaved, int frames);
   int Free() const;
@@ -112,6 +115,7 @@ class WaveOutVoice {
     int64_t startPos;  // ring position where the segment's first frame is
     int64_t baseFrame;
     int64_t endPos;  // ring position after its last frame, -1 while unknown
+    bool fresh;      // another stream: no fade-in
   };
   void Publish(const Control& c);
   bool ReadControl(Control& c) const noexcept;
@@ -148,7 +152,8 @@ class WaveOutVoice {
   std::atomic<int64_t> ctlStart_{0};
   std::atomic<int64_t> ctlBase_{0};
   std::atomic<int64_t> ctlEnd_{-1};
-  Control producerCtl_{0, 0, 0, -1};  // producer's own copy
+  std::atomic<bool> ctlFresh_{false};
+  Control producerCtl_{0, 0, 0, -1, false};  // producer's own copy
 
   std::atomic<bool> running_{false};
   std::atomic<bool> forget_{false};
@@ -165,7 +170,7 @@ class WaveOutVoice {
   std::atomic<uint64_t> wakeAtDrain_{0};  // post when this epoch drains
 
   // Consumer-only state.
-  Control cur_{0, 0, 0, -1};
+  Control cur_{0, 0, 0, -1, false};
   int64_t played_ = 0;  // frames of this segment handed to the device
   int64_t tail_ = 0;    // frames rendered after the segment's end
   bool primed_ = false;

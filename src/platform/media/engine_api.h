@@ -26,6 +26,9 @@ class IMediaEngine {
   virtual void SetAutoStart(bool on) = 0;
   // Opens `path` to play only `range` of it (MediaRange{}: all of it).
   virtual bool Open(const std::string& path, const MediaRange& range) = 0;
+  // The file (its `range`) to follow the open one with no gap (MediaEngine::QueueNext); empty
+  // path: none.
+  virtual void QueueNext(const std::string& path, const MediaRange& range) = 0;
   virtual void Play() = 0;
   virtual void Pause() = 0;
   virtual void Stop() = 0;
@@ -48,7 +51,7 @@ class IMediaEngine {
 // Bumped whenever IMediaEngine, EngineEntry or a driver interface they hand out (ICdAudio,
 // IWaveAudio) changes, so a stale module beside the program is refused instead of called through
 // the wrong layout.
-constexpr uint32_t kEngineAbiVersion = 10;
+constexpr uint32_t kEngineAbiVersion = 11;
 
 struct EngineEntry {
   uint32_t abiVersion;

@@ -15,6 +15,7 @@ class EngineAdapter final : public IMediaEngine {
       : engine_(std::move(poster), std::move(card)) {}
   void SetAutoStart(bool on) override { engine_.SetAutoStart(on); }
   bool Open(const std::string& path, const MediaRange& range) override { return engine_.Open(path, range); }
+  void QueueNext(const std::string& path, const MediaRange& range) override { engine_.QueueNext(path, range); }
   void Play() override { engine_.Play(); }
   void Pause() override { engine_.Pause(); }
   void Stop() override { engine_.Stop(); }

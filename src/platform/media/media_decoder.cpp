@@ -93,13 +93,18 @@ void ScalerFreer::operator()(SwsContext* s) const { sws_freeContext(s); }
 
 MediaEngine::Decoder::Decoder(MediaEngine& engine)
     : e_(engine),
-      f_(*engine.file_),
+      f_(engine.file_.get()),
       fmt_(engine.file_->fmt.get()),
       voice_(engine.voice_),
       rate_(engine.rate_),
       packet_(av_packet_alloc()),
       frame_(av_frame_alloc()),
-      endFrame_(engine.rangeEnd_ > 0 ? std::llround(engine.rangeEnd_ * engine.rate_) : INT64_MAX) {}
+      range_{engine.rangeStart_.load(), engine.rangeEnd_.load()},
+      endFrame_(RangeEndFrame(std::llround(range_.start * rate_))) {}
+
+int64_t MediaEngine::Decoder::RangeEndFrame(int64_t first) const {
+  return range_.end > 0 ? first + std::llround((range_.end - range_.start) * rate_) : INT64_MAX;
+}
 
 MediaEngine::Decoder::~Decoder() {
   av_channel_layout_uninit(&swrLayout_);
@@ -108,9 +113,16 @@ MediaEngine::Decoder::~Decoder() {
 
 bool MediaEngine::Decoder::Interrupted() const { return e_.quit_ || e_.seekPending_ || !e_.decode_; }
 
+std::chrono::milliseconds MediaEngine::Decoder::WaitLimit() const {
+  // The face follows a join when its first frame is heard; nothing else wakes the decoder then.
+  constexpr std::chrono::milliseconds kJoinLook{20};
+  return joinFrame_ >= 0 && e_.state_.load() == kStatePlaying ? kJoinLook : card::WaveOutVoice::kForever;
+}
+
 bool MediaEngine::Decoder::WriteAll(const float* data, int frames) {
   const int capacity = voice_->Capacity();
-  const int64_t room = endFrame_ - segmentBase_ - segmentWritten_;
+  int64_t room = endFrame_ - segmentBase_ - segmentWritten_;
+  if (frames >= room && ContinueIntoQueued()) room = endFrame_ - segmentBase_ - segmentWritten_;
   if (frames >= room) {
     frames = static_cast<int>(std::max<int64_t>(0, room));
     rangeDone_ = true;
@@ -126,9 +138,10 @@ bool MediaEngine::Decoder::WriteAll(const float* data, int frames) {
     lock.unlock();
     // Sleeps until about half the ring is free again, so a steady player wakes rarely; the
     // card wakes it, and so does every command (WakeDecoder).
-    voice_->WaitForRoom(std::max(frames, capacity / 2));
+    voice_->WaitForRoom(std::max(frames, capacity / 2), WaitLimit());
     lock.lock();
     if (Interrupted()) return false;
+    CheckJoinHeard();
   }
   return true;
 }
@@ -143,6 +156,19 @@ bool MediaEngine::Decoder::PadTo(double seconds) {
     if (!WriteAll(silence_.data(), n)) return false;
   }
   return true;
+}
+
+bool MediaEngine::Decoder::ResamplerFits(const AVFrame* fr) const {
+  AVChannelLayout in{};
+  if (fr->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || fr->ch_layout.nb_channels <= 0) {
+    av_channel_layout_default(&in, std::max(1, fr->ch_layout.nb_channels));
+  } else {
+    av_channel_layout_copy(&in, &fr->ch_layout);
+  }
+  const bool same = swr_ && swrFormat_ == fr->format && swrRate_ == fr->sample_rate &&
+                    av_channel_layout_compare(&in, &swrLayout_) == 0;
+  av_channel_layout_uninit(&in);
+  return same;
 }
 
 bool MediaEngine::Decoder::ConfigureResampler(const AVFrame* fr) {
@@ -206,7 +232,7 @@ bool MediaEngine::Decoder::ConvertAndWrite(const uint8_t** in, int count) {
 }
 
 bool MediaEngine::Decoder::StartPriming(const AVFrame* fr, int& skip) {
-  const double t0 = StreamSeconds(fmt_->streams[f_.audio], fr->best_effort_timestamp);
+  const double t0 = StreamSeconds(fmt_->streams[f_->audio], fr->best_effort_timestamp);
   if (!std::isfinite(t0)) {
     discardBefore_ = -1;  // no time to place it by: played as it comes
     return true;
@@ -239,6 +265,16 @@ MediaEngine::Decoder::Outcome MediaEngine::Decoder::HandleAudio(AVFrame* fr) {
   if (fr->sample_rate < kMinSampleRate || fr->sample_rate > kMaxSampleRate || fr->nb_samples <= 0 ||
       channels > kMaxChannels) {
     return Outcome::kUnusable;
+  }
+  if (checkResampler_) {
+    checkResampler_ = false;
+    // The file before the join ends in the resampler. Set up for this file's sound too, it goes
+    // on into it as if the two were one; else it first gives out what it still holds.
+    if (swr_ && !ResamplerFits(fr)) {
+      if (!ConvertAndWrite(nullptr, 0)) return Outcome::kInterrupted;
+      swr_.reset();
+      swrFormat_ = -1;
+    }
   }
   int skip = 0;
   if (discardBefore_ >= 0 && !StartPriming(fr, skip)) return Outcome::kUsed;
@@ -287,12 +323,12 @@ bool MediaEngine::Decoder::QueuePicture(AVFrame* fr, double time, double aspect,
 }
 
 MediaEngine::Decoder::Outcome MediaEngine::Decoder::HandleVideo(AVFrame* fr) {
-  const AVStream* s = fmt_->streams[f_.video];
+  const AVStream* s = fmt_->streams[f_->video];
   const double t = StreamSeconds(s, fr->best_effort_timestamp);
   const double time = std::isfinite(t) ? std::clamp(t, 0.0, kMaxPosition) : segmentStart_;
   if (fr->width <= 0 || fr->height <= 0) return Outcome::kUnusable;
   double aspect = double(fr->width) / fr->height;
-  const AVRational sar = av_guess_sample_aspect_ratio(fmt_, fmt_->streams[f_.video], fr);
+  const AVRational sar = av_guess_sample_aspect_ratio(fmt_, fmt_->streams[f_->video], fr);
   if (sar.num > 0 && sar.den > 0) aspect *= av_q2d(sar);
   // The size the drawer asked for; none asked, no picture, but the clock still follows them.
   const uint32_t size = e_.pictureSize_.load(std::memory_order_relaxed);
@@ -302,7 +338,7 @@ MediaEngine::Decoder::Outcome MediaEngine::Decoder::HandleVideo(AVFrame* fr) {
   const double shows = rate.num > 0 && rate.den > 0 ? std::min(1.0, av_q2d(av_inv_q(rate))) : kDefaultPictureSeconds;
   lastPictureEnd_ = std::max(lastPictureEnd_, time + shows);
   // Without a sound track the silence written up to each picture is the clock.
-  if (f_.audio < 0) return PadTo(time) ? Outcome::kUsed : Outcome::kInterrupted;
+  if (f_->audio < 0) return PadTo(time) ? Outcome::kUsed : Outcome::kInterrupted;
   return Outcome::kUsed;
 }
 
@@ -328,29 +364,31 @@ bool MediaEngine::Decoder::Decode(AVCodecContext* c, const AVPacket* pkt, bool a
   return true;
 }
 
-void MediaEngine::Decoder::BeginSegment(double target, uint64_t epoch) {
-  if (!(target <= 0 && atStart_)) {
-    // Land a little early: decoders with overlapping frames or a bit reservoir need the frames
-    // before the target to get its first samples right; those are decoded and dropped.
-    // Rates with a coarse output grid (see StartPriming) land earlier by one grid step.
-    const int inRate = f_.audio >= 0 ? fmt_->streams[f_.audio]->codecpar->sample_rate : 0;
-    const double gridStep = inRate > 0 ? std::min(1.0, double(GridOf(inRate, rate_).in) / inRate) : 0.0;
-    const double from = std::clamp(target - kSeekPreroll - gridStep, 0.0, kMaxPosition);
-    const int64_t start = fmt_->start_time != AV_NOPTS_VALUE ? fmt_->start_time : 0;
-    const int64_t ts = static_cast<int64_t>(from * AV_TIME_BASE) + std::clamp<int64_t>(start, -(int64_t(1) << 52),
-                                                                                       int64_t(1) << 52);
-    if (av_seek_frame(fmt_, -1, ts, AVSEEK_FLAG_BACKWARD) < 0) {
-      avformat_seek_file(fmt_, -1, INT64_MIN, ts, INT64_MAX, 0);
-    }
-    atStart_ = false;
-    if (f_.audioDec) avcodec_flush_buffers(f_.audioDec.get());
-    if (f_.videoDec) avcodec_flush_buffers(f_.videoDec.get());
-    if (swr_) {
-      swr_.reset();  // drop the resampler's history
-      swrFormat_ = -1;
-    }
-    discardBefore_ = target;
+void MediaEngine::Decoder::SeekTo(double target) {
+  // Land a little early: decoders with overlapping frames or a bit reservoir need the frames
+  // before the target to get its first samples right; those are decoded and dropped.
+  // Rates with a coarse output grid (see StartPriming) land earlier by one grid step.
+  const int inRate = f_->audio >= 0 ? fmt_->streams[f_->audio]->codecpar->sample_rate : 0;
+  const double gridStep = inRate > 0 ? std::min(1.0, double(GridOf(inRate, rate_).in) / inRate) : 0.0;
+  const double from = std::clamp(target - kSeekPreroll - gridStep, 0.0, kMaxPosition);
+  const int64_t start = fmt_->start_time != AV_NOPTS_VALUE ? fmt_->start_time : 0;
+  const int64_t ts = static_cast<int64_t>(from * AV_TIME_BASE) + std::clamp<int64_t>(start, -(int64_t(1) << 52),
+                                                                                     int64_t(1) << 52);
+  if (av_seek_frame(fmt_, -1, ts, AVSEEK_FLAG_BACKWARD) < 0) {
+    avformat_seek_file(fmt_, -1, INT64_MIN, ts, INT64_MAX, 0);
   }
+  atStart_ = false;
+  if (f_->audioDec) avcodec_flush_buffers(f_->audioDec.get());
+  if (f_->videoDec) avcodec_flush_buffers(f_->videoDec.get());
+  if (swr_) {
+    swr_.reset();  // drop the resampler's history
+    swrFormat_ = -1;
+  }
+  discardBefore_ = target;
+}
+
+void MediaEngine::Decoder::BeginSegment(double target, uint64_t epoch) {
+  if (!(target <= 0 && atStart_)) SeekTo(target);
   dropFrames_ = 0;
   {
     std::lock_guard<std::mutex> lock(e_.videoMu_);
@@ -359,23 +397,126 @@ void MediaEngine::Decoder::BeginSegment(double target, uint64_t epoch) {
   segmentEpoch_ = epoch;
   segmentStart_ = target;
   segmentBase_ = std::llround(std::clamp(target, 0.0, kMaxPosition) * rate_);
+  // Frames count from the file's start again.
+  endFrame_ = RangeEndFrame(std::llround(range_.start * rate_));
   segmentWritten_ = 0;
   rangeDone_ = false;
   lastPictureEnd_ = target;
   ended_ = false;
   errors_ = 0;
   MarkProgress(fmt_);
-  voice_->Begin(epoch, segmentBase_);
+  voice_->Begin(epoch, segmentBase_, firstSegment_);
+  firstSegment_ = false;
 }
 
 bool MediaEngine::Decoder::Finish() {
   bool ok = true;
-  if (f_.audioDec) ok = Decode(f_.audioDec.get(), nullptr, true);
-  if (ok && f_.videoDec) ok = Decode(f_.videoDec.get(), nullptr, false);
-  if (ok && swr_) ok = ConvertAndWrite(nullptr, 0);
-  // Pictures alone end when the last one has shown, whatever length the header claims.
-  if (ok && f_.audio < 0) ok = PadTo(lastPictureEnd_);
+  if (f_->audioDec) ok = Decode(f_->audioDec.get(), nullptr, true);
+  if (ok && f_->videoDec) ok = Decode(f_->videoDec.get(), nullptr, false);
   return ok;
+}
+
+bool MediaEngine::Decoder::EndSound() {
+  bool ok = true;
+  if (swr_) ok = ConvertAndWrite(nullptr, 0);
+  // Pictures alone end when the last one has shown, whatever length the header claims.
+  if (ok && f_->audio < 0) ok = PadTo(lastPictureEnd_);
+  return ok;
+}
+
+bool MediaEngine::Decoder::JoinNext(std::unique_lock<std::mutex>& lock) {
+  // One join at a time; a file with pictures keeps its clock to itself; a seek target beyond
+  // the sound leaves nothing to join to.
+  if (e_.queued_.empty() || joinFrame_ >= 0 || dropFrames_ > 0 || f_->audio < 0 || f_->video >= 0) return false;
+  const std::string path = e_.queued_;
+  const MediaRange asked = e_.queuedRange_;
+  const uint64_t changes = e_.queueChanges_;
+  lock.unlock();
+  auto next = std::make_unique<File>(path);
+  MediaLength length;
+  bool ok = OpenAndMeasure(*next, path, true, length) && next->audio >= 0 && next->video < 0;
+  MediaTags tags;
+  MediaRange range;
+  if (ok) {
+    SetReadBounds(next->fmt.get(), kGarbageBytes, 0);
+    tags = ReadTags(next->fmt.get());
+    const int rate = SoundRate(next->fmt.get());
+    range = {OnSample(std::clamp(asked.start, 0.0, kMaxPosition), rate),
+             asked.end > 0 ? OnSample(std::clamp(asked.end, 0.0, kMaxPosition), rate) : 0.0};
+    ok = range.end <= 0 || range.end > range.start;
+  }
+  // The resampler goes on into the next file only from its first sample: past a range's end it
+  // holds sound never to be heard, and a range from later on is primed afresh.
+  if (ok && (rangeDone_ || range.start > 0)) {
+    if (!rangeDone_ && swr_) ok = ConvertAndWrite(nullptr, 0);
+    swr_.reset();
+    swrFormat_ = -1;
+  }
+  lock.lock();
+  if (!ok || Interrupted() || e_.queueChanges_ != changes) return false;
+  // Where the queued file's first frame will be: behind what is written and what the
+  // resampler still holds of the file before it.
+  const int64_t held = swr_ ? swr_get_delay(swr_.get(), rate_) : 0;
+  joinFrame_ = segmentBase_ + segmentWritten_ + std::max<int64_t>(0, held);
+  joinLength_ = length;
+  joinTags_ = std::move(tags);
+  beforeRange_ = range_;
+  range_ = range;
+  endFrame_ = RangeEndFrame(joinFrame_);
+  rangeDone_ = false;
+  before_ = std::move(e_.file_);
+  e_.file_ = std::move(next);
+  f_ = e_.file_.get();
+  fmt_ = f_->fmt.get();
+  logScope_.emplace(&f_->log);
+  atStart_ = true;
+  discardBefore_ = -1;
+  errors_ = 0;
+  checkResampler_ = swr_ != nullptr;
+  if (range.start > 0) SeekTo(range.start);
+  e_.joinDecoded_ = true;
+  return true;
+}
+
+bool MediaEngine::Decoder::ContinueIntoQueued() {
+  std::lock_guard<std::mutex> lock(e_.mu_);
+  if (joinFrame_ >= 0 || Interrupted() || e_.queued_ != f_->log.path || range_.end <= 0) return false;
+  const int rate = f_->audio >= 0 ? fmt_->streams[f_->audio]->codecpar->sample_rate : 0;
+  const MediaRange& q = e_.queuedRange_;
+  if (OnSample(q.start, rate) != range_.end) return false;
+  joinFrame_ = endFrame_;
+  joinLength_ = {e_.duration_.load(), e_.durationEstimated_};
+  joinTags_ = e_.tags_;
+  beforeRange_ = range_;
+  range_ = {range_.end, q.end > 0 ? OnSample(q.end, rate) : 0.0};
+  endFrame_ = RangeEndFrame(joinFrame_);
+  e_.joinDecoded_ = true;
+  return true;
+}
+
+void MediaEngine::Decoder::CheckJoinHeard(bool drained) {
+  if (joinFrame_ < 0 || e_.seekPending_ || e_.epoch_ != segmentEpoch_) return;
+  if (!drained && (voice_->AppliedEpoch() != segmentEpoch_ || voice_->HeardFrames() < joinFrame_)) return;
+  e_.JoinHeardLocked(joinFrame_, range_, joinLength_.seconds, joinLength_.estimated, std::move(joinTags_));
+  joinFrame_ = -1;
+  before_.reset();
+}
+
+void MediaEngine::Decoder::UndoJoin() {
+  if (joinFrame_ < 0) return;
+  // The seek is in the file heard now; the queued one is opened again at its end.
+  if (before_) {
+    e_.file_.swap(before_);
+    before_.reset();
+    f_ = e_.file_.get();
+    fmt_ = f_->fmt.get();
+    logScope_.emplace(&f_->log);
+  }
+  range_ = beforeRange_;
+  joinFrame_ = -1;
+  atStart_ = false;
+  checkResampler_ = false;
+  e_.joinDecoded_ = false;
 }
 
 bool MediaEngine::Decoder::Step(bool& interrupted) {
@@ -389,10 +530,10 @@ bool MediaEngine::Decoder::Step(bool& interrupted) {
   }
   atStart_ = false;
   bool ok = true;
-  if (packet_->stream_index == f_.audio && f_.audioDec) {
-    ok = Decode(f_.audioDec.get(), packet_.get(), true);
-  } else if (packet_->stream_index == f_.video && f_.videoDec) {
-    ok = Decode(f_.videoDec.get(), packet_.get(), false);
+  if (packet_->stream_index == f_->audio && f_->audioDec) {
+    ok = Decode(f_->audioDec.get(), packet_.get(), true);
+  } else if (packet_->stream_index == f_->video && f_->videoDec) {
+    ok = Decode(f_->videoDec.get(), packet_.get(), false);
   }
   av_packet_unref(packet_.get());
   interrupted = !ok;
@@ -406,20 +547,23 @@ void MediaEngine::Decoder::AtEnd(std::unique_lock<std::mutex>& lock) {
     e_.cv_.wait(lock, command);
     return;
   }
-  if (voice_->DrainedEpoch() == segmentEpoch_) {
+  // All heard: whatever the join's frame was reckoned to be, it was heard.
+  CheckJoinHeard(voice_->DrainedEpoch() == segmentEpoch_);
+  if (voice_->DrainedEpoch() == segmentEpoch_ && joinFrame_ < 0) {
     e_.NaturalEndLocked(segmentEpoch_);
     return;
   }
   lock.unlock();
-  voice_->WaitForDrain(segmentEpoch_);  // the card or a command (WakeDecoder) ends it
+  voice_->WaitForDrain(segmentEpoch_, WaitLimit());  // the card or a command (WakeDecoder) ends it
   lock.lock();
 }
 
 void MediaEngine::Decoder::Run() {
-  FileLogScope logScope(&f_.log);
+  logScope_.emplace(&f_->log);
   std::unique_lock<std::mutex> lock(e_.mu_);
   while (!e_.quit_) {
     if (e_.seekPending_) {
+      UndoJoin();
       const double target = e_.target_;
       const uint64_t epoch = e_.epoch_;
       e_.seekPending_ = false;
@@ -440,11 +584,20 @@ void MediaEngine::Decoder::Run() {
     bool interrupted = false;
     const bool more = Step(interrupted);
     lock.lock();
+    CheckJoinHeard();
     if (!more && !interrupted && !e_.seekPending_) {
-      voice_->EndOfData();
-      ended_ = true;
+      if (JoinNext(lock)) continue;
+      lock.unlock();
+      const bool done = EndSound();
+      lock.lock();
+      if (done && !e_.seekPending_) {
+        voice_->EndOfData();
+        ended_ = true;
+      }
     }
   }
+  lock.unlock();
+  logScope_.reset();  // the scope is this thread's
 }
 
 }  // namespace quimbo::media

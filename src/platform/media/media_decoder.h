@@ -7,7 +7,9 @@
 // and videoMu_ (the picture queue).
 #pragma once
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,6 +61,16 @@ struct MediaEngine::File {
   CodecPtr videoDec;
 };
 
+// Opens `file`'s media and measures it. With `prepare` the streams and decoders are made ready
+// to play; otherwise the stream info is read only when the header states no length. False when
+// nothing in it can be played.
+bool OpenAndMeasure(MediaEngine::File& file, const std::string& path, bool prepare, MediaLength& length);
+// The sound's rate in `fmt`, 0 without a sound stream that names one.
+int SoundRate(AVFormatContext* fmt);
+// `seconds` on the nearest sample of the file's sound, so that a range starts and ends on a
+// sample of the file whatever rate the card runs at.
+double OnSample(double seconds, int rate);
+
 struct MediaEngine::Decoder {
  public:
   explicit Decoder(MediaEngine& engine);
@@ -91,6 +103,8 @@ struct MediaEngine::Decoder {
   Outcome HandleAudio(AVFrame* fr);
   Outcome HandleVideo(AVFrame* fr);
   bool QueuePicture(AVFrame* fr, double time, double aspect, int W, int H);
+  // The resampler is set up for what `fr` holds.
+  bool ResamplerFits(const AVFrame* fr) const;
   // Feeds a packet (or the end, with null) to a decoder and handles what comes out; false when
   // interrupted.
   bool Decode(AVCodecContext* c, const AVPacket* pkt, bool audio);
@@ -98,13 +112,36 @@ struct MediaEngine::Decoder {
   void BeginSegment(double target, uint64_t epoch);
   // Reads and decodes one packet; false at the end of the file (or of what can be decoded).
   bool Step(bool& interrupted);
-  // At the end of the file: drains the decoders and the resampler; false when interrupted.
+  // At the end of the file: drains the decoders; false when interrupted.
   bool Finish();
+  // After Finish, when no file follows: drains the resampler, pads pictures' silence; false when
+  // interrupted.
+  bool EndSound();
+  // mu_ held, at the end of the file: opens the queued file and goes on decoding it into the
+  // same segment. False when there is none, or it cannot follow (pictures, no sound, a failed
+  // open); the open file then ends.
+  bool JoinNext(std::unique_lock<std::mutex>& lock);
+  // At the range's end (in WriteAll), when the queued range is the same file's from right
+  // there: the segment goes on into it, not a frame lost or repeated. False otherwise.
+  bool ContinueIntoQueued();
+  // Moves the demuxer to a little before `target` seconds into the file, with fresh decoders
+  // and resampler; the sound before `target` is decoded and dropped.
+  void SeekTo(double target);
+  // The segment frame after which the current range ends (INT64_MAX: at the file's end), for a
+  // range whose first frame is segment frame `first`.
+  int64_t RangeEndFrame(int64_t first) const;
+  // mu_ held: once the queued file's first frame is heard (or the voice `drained`), it
+  // becomes the open file.
+  void CheckJoinHeard(bool drained = false);
+  // mu_ held, a seek or stop before the queued file was heard: back to the file before it.
+  void UndoJoin();
+  // How long a wait for the card may last: short while a join is to be heard.
+  std::chrono::milliseconds WaitLimit() const;
   // mu_ held, the segment's data all given: the natural end, or a wait for a command.
   void AtEnd(std::unique_lock<std::mutex>& lock);
 
   MediaEngine& e_;
-  File& f_;
+  File* f_;  // e_.file_, the file decoded now
   AVFormatContext* fmt_;
   card::WaveOutVoice* voice_;
   const int rate_;
@@ -121,13 +158,24 @@ struct MediaEngine::Decoder {
   std::vector<const uint8_t*> inputPlanes_;
   PacketPtr packet_;
   FramePtr frame_;
+  std::optional<FileLogScope> logScope_;  // the decoder thread's, for f_
+  // A join: the file before it (for a seek before the join is heard), the segment's frame
+  // where the queued file starts (-1: none to be heard), its length and tags.
+  std::unique_ptr<File> before_;  // null when the join stays in the same file
+  int64_t joinFrame_ = -1;
+  MediaRange range_;        // of f_, as the engine has it: its start on a sample of the sound
+  MediaRange beforeRange_;  // the range before the join
+  MediaLength joinLength_;
+  MediaTags joinTags_;
+  bool checkResampler_ = false;  // the queued file's first sound: the same resampler goes on?
+  bool firstSegment_ = true;     // the file's first sound in the voice: another stream
   uint64_t segmentEpoch_ = 0;
   double segmentStart_ = 0;     // seconds
   int64_t segmentBase_ = 0;     // the card frame this segment starts at
   int64_t segmentWritten_ = 0;  // frames written into this segment
   // The card frame the range ends at (INT64_MAX: the file's end), and whether this segment has
   // reached it: what comes after is never written, and the segment ends as at the file's end.
-  const int64_t endFrame_;
+  int64_t endFrame_;
   bool rangeDone_ = false;
   double discardBefore_ = -1;   // seconds; sound decoded before this is dropped after a seek
   int64_t dropFrames_ = 0;      // output frames still to drop before the seek target

@@ -26,9 +26,8 @@ float GainOf(int32_t volume, bool mute) {
   return static_cast<float>(std::pow(10.0, std::min(volume, 0) / 2000.0));
 }
 
-// Opens `file`'s media and measures it. With `prepare` the streams and decoders are made ready
-// to play; otherwise the stream info is read only when the header states no length. False when
-// nothing in it can be played.
+}  // namespace
+
 bool OpenAndMeasure(MediaEngine::File& file, const std::string& path, bool prepare, MediaLength& length) {
   FileLogScope scope(&file.log);
   file.fmt = OpenLocalMedia(path);
@@ -43,19 +42,14 @@ bool OpenAndMeasure(MediaEngine::File& file, const std::string& path, bool prepa
   return true;
 }
 
-// The sound's rate in `fmt`, 0 without a sound stream that names one.
 int SoundRate(AVFormatContext* fmt) {
   const int audio = av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
   return audio >= 0 ? fmt->streams[audio]->codecpar->sample_rate : 0;
 }
 
-// `seconds` on the nearest sample of the file's sound, so that a range starts and ends on a
-// sample of the file whatever rate the card runs at.
 double OnSample(double seconds, int rate) {
   return rate > 0 ? static_cast<double>(std::llround(seconds * rate)) / rate : seconds;
 }
-
-}  // namespace
 
 double ProbeDuration(const std::string& path) {
   RouteFfmpegLog();
@@ -105,11 +99,18 @@ void MediaEngine::StopDecoder() {
 }
 
 void MediaEngine::Close() {
-  StopDecoder();
+  CloseFile();
   if (voice_) {
     card_->ReleaseVoice(voice_);
     voice_ = nullptr;
   }
+}
+
+void MediaEngine::CloseFile() {
+  // Stopped, the voice fades out what it would have played next; the next file starts in the
+  // same voice once that is out, instead of a sound cut off mid-wave.
+  if (voice_) voice_->SetRunning(false);
+  StopDecoder();
   file_.reset();
   {
     std::lock_guard<std::mutex> lock(videoMu_);
@@ -122,6 +123,11 @@ void MediaEngine::Close() {
   epoch_ = 0;
   rangeStart_ = 0;
   rangeEnd_ = 0;
+  originFrame_ = 0;
+  originSeconds_ = 0;
+  queued_.clear();
+  ++queueChanges_;
+  joinDecoded_ = false;
   duration_ = 0;
   durationEstimated_ = false;
   tags_ = {};
@@ -131,7 +137,7 @@ void MediaEngine::Close() {
 
 bool MediaEngine::Open(const std::string& path, const MediaRange& range) {
   const int32_t before = state_.load();
-  Close();
+  CloseFile();
   serial_.fetch_add(1, std::memory_order_acq_rel);
   const bool finite = std::isfinite(range.start) && std::isfinite(range.end);
   const double start = finite ? std::clamp(range.start, 0.0, kMaxPosition) : 0.0;
@@ -246,6 +252,9 @@ void MediaEngine::Stop() {
   serial_.fetch_add(1, std::memory_order_acq_rel);
   const double at = PositionLocked();
   decode_ = false;
+  // A queued file already decoded behind the end goes with the seek (media_decoder.cpp).
+  queued_.clear();
+  ++queueChanges_;
   RequestSeekLocked(at);
   SetStateLocked(kStateStopped, true);
   lock.unlock();
@@ -254,18 +263,20 @@ void MediaEngine::Stop() {
 
 double MediaEngine::PlayEnd() const {
   const double file = duration_.load(std::memory_order_acquire);
-  return rangeEnd_ > 0 && (file <= 0 || rangeEnd_ < file) ? rangeEnd_ : file;
+  const double end = rangeEnd_.load(std::memory_order_acquire);
+  return end > 0 && (file <= 0 || end < file) ? end : file;
 }
 
 double MediaEngine::Duration() const {
   const double end = PlayEnd();
-  return end > rangeStart_ ? end - rangeStart_ : 0.0;
+  const double start = rangeStart_.load(std::memory_order_acquire);
+  return end > start ? end - start : 0.0;
 }
 
 double MediaEngine::PositionLocked() const {
   if (!voice_ || seekPending_ || voice_->AppliedEpoch() != epoch_ || rate_ <= 0) return target_;
-  double heard = static_cast<double>(voice_->HeardFrames()) / rate_;
-  if (rangeEnd_ > 0) heard = std::min(heard, rangeEnd_);
+  double heard = originSeconds_ + static_cast<double>(voice_->HeardFrames() - originFrame_) / rate_;
+  if (rangeEnd_ > 0) heard = std::min(heard, rangeEnd_.load());
   const double duration = duration_.load(std::memory_order_relaxed);
   return duration > 0 && !durationEstimated_ ? std::min(heard, duration) : heard;
 }
@@ -277,7 +288,9 @@ double MediaEngine::Position() const {
 
 void MediaEngine::RequestSeekLocked(double seconds) {
   const double end = PlayEnd();
-  target_ = std::clamp(seconds, rangeStart_, std::max(rangeStart_, end > 0 ? end : kMaxPosition));
+  target_ = std::clamp(seconds, rangeStart_.load(), std::max(rangeStart_.load(), end > 0 ? end : kMaxPosition));
+  originFrame_ = 0;
+  originSeconds_ = 0;
   epoch_ = card::NewSegmentEpoch();
   seekPending_ = true;
 }
@@ -290,6 +303,44 @@ void MediaEngine::Seek(double seconds) {
     RequestSeekLocked(rangeStart_ + std::clamp(seconds, 0.0, kMaxPosition));
   }
   WakeDecoder();
+}
+
+void MediaEngine::QueueNext(const std::string& path, const MediaRange& range) {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (path == queued_ && range == queuedRange_) return;
+    queued_ = path;
+    queuedRange_ = range;
+    ++queueChanges_;
+    // Already decoded behind the open file's end and not yet heard: the open file plays on
+    // from what is heard, and its end looks at the queue again.
+    if (!joinDecoded_) return;
+    RequestSeekLocked(PositionLocked());
+  }
+  WakeDecoder();
+}
+
+MediaTags MediaEngine::Tags() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return tags_;
+}
+
+void MediaEngine::JoinHeardLocked(int64_t origin, const MediaRange& range, double duration, bool estimated,
+                                  MediaTags tags) {
+  serial_.fetch_add(1, std::memory_order_acq_rel);
+  originFrame_ = origin;
+  originSeconds_ = range.start;
+  target_ = range.start;
+  rangeStart_.store(range.start, std::memory_order_release);
+  rangeEnd_.store(range.end, std::memory_order_release);
+  duration_.store(duration, std::memory_order_release);
+  durationEstimated_ = estimated;
+  tags_ = std::move(tags);
+  joinDecoded_ = false;
+  // It was the queued file; the next one is the caller's to name.
+  queued_.clear();
+  ++queueChanges_;
+  Post(EngineEvent::Kind::kAdvance, serial_.load(), 0, 0);
 }
 
 void MediaEngine::ApplyGain() {

@@ -38,7 +38,9 @@ constexpr int32_t kStatePlaying = 2;
 constexpr int32_t kStateNothingOpen = 8;  // no file open, or the last open failed
 
 struct EngineEvent {
-  enum class Kind { kEndOfStream, kPlayStateChange };
+  // kAdvance: the queued file (QueueNext) is heard now, its first frame right after the last of
+  // the one before; the event's serial is the new file's play.
+  enum class Kind { kEndOfStream, kPlayStateChange, kAdvance };
   Kind kind = Kind::kEndOfStream;
   uint64_t serial = 0;
   int32_t oldState = 0;  // kPlayStateChange only
@@ -67,9 +69,20 @@ class MediaEngine {
 
   // Closes the current file and opens `path` before returning, to play `range` of it (its start
   // rounded to a sample of the file's sound). False when it is not playable media or the range
-  // is empty; the state is then kStateNothingOpen and Duration 0.
+  // is empty; the state is then kStateNothingOpen and Duration 0. A file that was playing fades
+  // out first.
   bool Open(const std::string& path, const MediaRange& range = {});
   void Close();
+
+  // The file to play when the open one ends (empty: none), with nothing between the last frame
+  // of one and the first of the other. The decoder thread opens and decodes it ahead of the
+  // end, into the same voice; when its first frame is heard it becomes the open file (Duration,
+  // Position, Tags, a new Serial) and kAdvance is posted. Files with pictures, and a next file
+  // that cannot be opened, end as before (kEndOfStream). Stop, Open and Close drop it; so does
+  // naming another (or none) before its first frame is heard, and then the open file plays on
+  // from what is heard.
+  // With a `range`, that range of the file follows.
+  void QueueNext(const std::string& path, const MediaRange& range = {});
 
   void Play();
   void Pause();
@@ -87,7 +100,7 @@ class MediaEngine {
   int32_t ImageSourceWidth() const { return imageWidth_; }
   int32_t ImageSourceHeight() const { return imageHeight_; }
   // The open file's title, artist and album tags (ReadTags), read by the open; empty without.
-  const MediaTags& Tags() const { return tags_; }
+  MediaTags Tags() const;
   int32_t State() const { return state_.load(std::memory_order_acquire); }
   uint64_t Serial() const { return serial_.load(std::memory_order_acquire); }
 
@@ -112,6 +125,11 @@ class MediaEngine {
  private:
   struct Decoder;  // the decoder thread's own state and stages (media_decoder.h)
   void SetStateLocked(int32_t state, bool post);
+  // Close without giving the voice back: a file that sounds fades out in it.
+  void CloseFile();
+  // mu_ held, by the decoder: the queued file's first frame (of `range`, its start on a sample),
+  // frame `origin` of the segment, is heard; it is the open file from now on.
+  void JoinHeardLocked(int64_t origin, const MediaRange& range, double duration, bool estimated, MediaTags tags);
   bool StartDecoder();
   void StopDecoder();
   // Wakes the decoder after a command changed what it should do.
@@ -142,10 +160,10 @@ class MediaEngine {
   // Duration() reads it without the lock.
   std::atomic<double> duration_{0};
   // The range of the file that plays, in seconds into the file (end 0: to the file's end). Set
-  // by Open before the decoder starts; read-only while it runs.
-  double rangeStart_ = 0;
-  double rangeEnd_ = 0;
-  MediaTags tags_;  // the owner's thread only
+  // by Open before the decoder starts, and by the decoder when a queued file is heard.
+  std::atomic<double> rangeStart_{0};
+  std::atomic<double> rangeEnd_{0};
+  MediaTags tags_;  // guarded by mu_
   bool durationEstimated_ = false;  // guarded by mu_; an estimate does not cap the position
   int32_t imageWidth_ = 0;
   int32_t imageHeight_ = 0;
@@ -164,6 +182,16 @@ class MediaEngine {
   bool seekPending_ = false;   // the decoder still has to start segment epoch_ at target_
   double target_ = 0;          // where segment epoch_ starts, in seconds into the file
   uint64_t epoch_ = 0;         // the latest segment asked for
+  // The segment's stream frame where the open file's time 0 is: not 0 once a queued file
+  // took over within the segment.
+  int64_t originFrame_ = 0;
+  double originSeconds_ = 0;  // the time in the open file of originFrame_
+  std::string queued_;         // QueueNext's file; empty: none
+  MediaRange queuedRange_;
+  uint64_t queueChanges_ = 0;  // counts the changes of queued_
+  // The queued file as the decoder took it up, until its first frame is heard: what it decodes
+  // now follows the open file's end in the voice.
+  bool joinDecoded_ = false;
 
   // Pictures waiting for their time, guarded by videoMu_.
   struct QueuedPicture {

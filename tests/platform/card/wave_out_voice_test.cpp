@@ -303,6 +303,7 @@ struct EdgeCase {
   int64_t startsAt;  // the stream frame it starts with
   int holdsFrom;     // from this block on the position holds; -1: it moves
   bool silentAtEnd;
+  bool freshStart = false;  // another stream: unchanged from its very first frame
 };
 void PrintTo(const EdgeCase& c, std::ostream* os) { *os << c.name; }
 class WaveOutVoiceEdges : public ::testing::TestWithParam<EdgeCase> {};
@@ -344,8 +345,13 @@ TEST_P(WaveOutVoiceEdges, NoStepLargerThanTheTonesOwnAndTheNewSoundStartsAtItsFr
     for (int j = fade; j < 2 * kEdgeBlock; ++j) {
       ASSERT_EQ(heard[startsIn + j], Tone(startsAt + j)) << "frame " << j << " of the new sound";
     }
-    // Within it, on its way from the old sound to the new.
-    EXPECT_NE(heard[startsIn + fade / 2], Tone(startsAt + fade / 2));
+    if (k.freshStart) {
+      // Nothing of the old sound under it (that faded out before it: the largest step), no fade-in.
+      for (int j = 0; j < fade; ++j) ASSERT_EQ(heard[startsIn + j], Tone(startsAt + j)) << "frame " << j;
+    } else {
+      // Within it, on its way from the old sound to the new.
+      EXPECT_NE(heard[startsIn + fade / 2], Tone(startsAt + fade / 2));
+    }
   }
   const float last = heard.back();
   if (k.silentAtEnd) {
@@ -353,6 +359,19 @@ TEST_P(WaveOutVoiceEdges, NoStepLargerThanTheTonesOwnAndTheNewSoundStartsAtItsFr
   } else {
     EXPECT_EQ(last, Tone(voice.HeardFrames() - 1)) << "the position names the frame heard last";
   }
+}
+
+// Another file while the tone plays: the voice stops, a fresh segment begins (a stream that
+// starts where the tone crosses zero, as a file starts out of silence) and the voice runs
+// again, in the same block or a later one.
+constexpr int64_t kFreshAt = 48000;
+void Pick(ToneFeed& f, int b, int runAt) {
+  if (b == 10) {
+    f.voice.SetRunning(false);
+    f.voice.Begin(NewSegmentEpoch(), kFreshAt, true);
+    f.next = kFreshAt;
+  }
+  if (b == runAt) f.voice.SetRunning(true);
 }
 
 void Stop(ToneFeed& f) {
@@ -383,7 +402,10 @@ INSTANTIATE_TEST_SUITE_P(
                    if (b == 15) f.Seek(kSeekTo);
                    if (b == 20) f.voice.SetRunning(true);
                  },
-                 20, kSeekTo, -1, false}),
+                 20, kSeekTo, -1, false},
+        // The card may render between the stop and the start, or not.
+        EdgeCase{"pick", [](ToneFeed& f, int b) { Pick(f, b, 10); }, 10, kFreshAt, -1, false, true},
+        EdgeCase{"pick_seen_stopped", [](ToneFeed& f, int b) { Pick(f, b, 11); }, 11, kFreshAt, -1, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

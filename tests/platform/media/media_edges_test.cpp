@@ -14,9 +14,10 @@ namespace tm = quimbo::testmedia;
 
 struct EdgeCase {
   const char* name;
-  std::function<void(MediaEngine&)> act;  // while the tone plays
+  std::function<void(MediaEngine&, const std::string&)> act;  // while the tone (at the path) plays
   bool toTheEnd;                          // plays on to the end afterwards
   bool breaks;                            // a pause inside, else the tone is cut short
+  bool restarts = false;                  // the tone starts again from its beginning
 };
 void PrintTo(const EdgeCase& c, std::ostream* os) { *os << c.name; }
 class EdgeOut : public ::testing::TestWithParam<EdgeCase> {};
@@ -40,7 +41,7 @@ TEST_P(EdgeOut, NoStepLargerThanTheTonesOwn) {
     MediaEngine engine(log.Poster(), disk.card);
     ASSERT_TRUE(engine.Open(path));
     ASSERT_TRUE(WaitUntil([&] { return engine.Position() > 0.4; }));
-    k.act(engine);
+    k.act(engine, path);
     if (k.toTheEnd) {
       ASSERT_TRUE(log.WaitForEnd());
     } else {
@@ -55,7 +56,9 @@ TEST_P(EdgeOut, NoStepLargerThanTheTonesOwn) {
   while (last > first && l[size_t(last)] == 0.0f) --last;
   const double heard = double(last - first) / 48000;
   // The edge happened: the tone was broken by a pause, or cut short by a stop or a skip ahead.
-  if (k.breaks) {
+  if (k.restarts) {
+    EXPECT_GT(heard, seconds + 0.2);
+  } else if (k.breaks) {
     EXPECT_GT(LongestSilence(l, size_t(first), size_t(last)), 9600u);
     EXPECT_GT(heard, seconds + 0.2);
   } else {
@@ -69,16 +72,30 @@ TEST_P(EdgeOut, NoStepLargerThanTheTonesOwn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Edges, EdgeOut,
-    ::testing::Values(EdgeCase{"seek", [](MediaEngine& e) { e.Seek(1.2317); }, true, false},
-                      EdgeCase{"pause", [](MediaEngine& e) { e.Pause(); }, false, false},
+    ::testing::Values(EdgeCase{"seek", [](MediaEngine& e, const std::string&) { e.Seek(1.2317); }, true, false},
+                      EdgeCase{"pause", [](MediaEngine& e, const std::string&) { e.Pause(); }, false, false},
                       EdgeCase{"resume",
-                               [](MediaEngine& e) {
+                               [](MediaEngine& e, const std::string&) {
                                  e.Pause();
                                  std::this_thread::sleep_for(300ms);
                                  e.Play();
                                },
                                true, true},
-                      EdgeCase{"stop", [](MediaEngine& e) { e.Stop(); }, false, false}),
+                      EdgeCase{"stop", [](MediaEngine& e, const std::string&) { e.Stop(); }, false, false},
+                      // As the Stop key does it: the position goes back to the start.
+                      EdgeCase{"stop_to_start",
+                               [](MediaEngine& e, const std::string&) {
+                                 e.Stop();
+                                 e.Seek(0);
+                               },
+                               false, false},
+                      // Another file while it plays (here the same again, which fades in by itself).
+                      EdgeCase{"pick", [](MediaEngine& e, const std::string& p) { ASSERT_TRUE(e.Open(p)); }, true,
+                               false, true},
+                      // Another file that turns out unplayable: nothing follows the fade.
+                      EdgeCase{"pick_unplayable",
+                               [](MediaEngine& e, const std::string& p) { EXPECT_FALSE(e.Open(p + ".missing")); },
+                               false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
