@@ -150,6 +150,10 @@ void CPelorixView::CreateMediaPlayer() {
     Trace("OnEndOfStream");
     transport.OnEndOfStream();
   };
+  mediaPlayer->onAdvance = [this] {
+    WakeTimer(TimerRest::Event::kDeviceNotification);
+    transport.OnAdvance();
+  };
   // The picture window; hidden while the display strip shows (the face paint hides it).
   mediaPlayerWindow = new VideoWindow(*mediaPlayer, this);
   mediaPlayerWindow->setObjectName(QStringLiteral("mediaPlayerWindow"));

@@ -173,6 +173,7 @@ void CPelorixView::OnTimer() {
   });
   Trace("PollCdDrive");
   cdPoller.PollCdDrive();
+  transport.KeepQueue();
   desktopPlayer.TimerPass();
 }
 

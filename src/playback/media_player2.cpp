@@ -76,6 +76,8 @@ void CMediaPlayer2::Deliver(const media::EngineEvent& e) {
   if (!impl_->engine || e.serial != impl_->engine->Serial()) return;
   if (e.kind == media::EngineEvent::Kind::kEndOfStream) {
     if (onEndOfStream) onEndOfStream(0);
+  } else if (e.kind == media::EngineEvent::Kind::kAdvance) {
+    if (onAdvance) onAdvance();
   } else if (onPlayStateChange) {
     onPlayStateChange(FromEngineState(e.oldState), FromEngineState(e.newState));
   }
@@ -110,6 +112,9 @@ void CMediaPlayer2::SetFileName(const std::string& path) {
     const media::IMediaEngine* now = owner.impl_->engine.get();
     if ((now ? now->Serial() : 0) == serial && owner.onEndOfStream) owner.onEndOfStream(0);
   });
+}
+void CMediaPlayer2::QueueNext(const std::string& path) {
+  if (impl_->engine) impl_->engine->QueueNext(path);
 }
 double CMediaPlayer2::GetCurrentPosition() { return impl_->engine ? impl_->engine->Position() : 0.0; }
 void CMediaPlayer2::SetCurrentPosition(double seconds) {

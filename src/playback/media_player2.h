@@ -42,6 +42,9 @@ class CMediaPlayer2 {
   // Opens the file before returning: Duration and ImageSourceWidth are valid afterwards and,
   // with AutoStart, the file is already playing.
   void SetFileName(const std::string& path);
+  // The file to follow the open one with no gap (empty: none). When its first frame is heard it
+  // is the open file and onAdvance is called; a new file, Stop and that advance clear it.
+  void QueueNext(const std::string& path);
   double GetCurrentPosition();          // seconds heard so far
   void SetCurrentPosition(double seconds);
   double GetDuration();                 // seconds; 0 when nothing could be measured
@@ -70,6 +73,8 @@ class CMediaPlayer2 {
   // Events, on the UI thread (posted through the Qt application's event loop).
   std::function<void(int32_t result)> onEndOfStream;
   std::function<void(PlayState oldState, PlayState newState)> onPlayStateChange;
+  // The queued file is heard now, right after the last sound of the one before.
+  std::function<void()> onAdvance;
 
  private:
   void Deliver(const media::EngineEvent& e);

@@ -20,6 +20,7 @@ class MediaPlayerPort final : public MediaPlayerControl {
       : player_(player), window_(window) {}
 
   void SetFileName(const std::string& path) override { if (player_) player_->SetFileName(path); }
+  void QueueNext(const std::string& path) override { if (player_) player_->QueueNext(path); }
   double GetCurrentPosition() override { return player_ ? player_->GetCurrentPosition() : 0.0; }
   void SetCurrentPosition(double seconds) override { if (player_) player_->SetCurrentPosition(seconds); }
   double GetDuration() override { return player_ ? player_->GetDuration() : 0.0; }

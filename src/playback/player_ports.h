@@ -22,6 +22,9 @@ class MediaPlayerControl {
   virtual ~MediaPlayerControl() = default;
   // Opens the file and starts it before returning.
   virtual void SetFileName(const std::string& path) = 0;
+  // The file to follow the open one with no gap (empty: none); a new file, Stop and the queued
+  // file being heard clear it.
+  virtual void QueueNext(const std::string& path) = 0;
   virtual double GetCurrentPosition() = 0;
   virtual void SetCurrentPosition(double seconds) = 0;
   virtual double GetDuration() = 0;

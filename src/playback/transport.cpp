@@ -76,6 +76,7 @@ void Transport::StartItem(StartVariant variant) {
   const PlayItem item = list.ItemAt(list.currentIndex);
   s.cdMode = IsCdTrack(item.path);
   if (s.cdMode) {
+    ForgetQueue();  // a CD track is not queued behind, and the media player stops
     c_.cd.OpenCdDevice();
     c_.cdLine.ApplyVolumeToCdLine();
     c_.cdLine.ApplyMuteToCdLine();
@@ -92,6 +93,7 @@ void Transport::StartItem(StartVariant variant) {
   if (variant == StartVariant::kPick) s.cdPaused = false;
   OpenFile(item.path);
   ShowSourcePicture();
+  QueueNextItem(false);
 }
 
 void Transport::Play() {
@@ -142,15 +144,85 @@ void Transport::Play() {
   if (!list.restartFromFirst && (p == PlayState::kStopped || p == PlayState::kPaused)) {
     SyncVideoWindow();
     c_.mediaPlayer.Play();
+    QueueNextItem(true);
     return;
   }
   list.EndDetachment();
   OpenFile(item.path);
   SyncVideoWindow();
   list.restartFromFirst = false;
+  QueueNextItem(false);
+}
+
+void Transport::ForgetQueue() {
+  queuedIndex_ = -1;
+  queuedItem_.clear();
+  queuedFile_.clear();
+}
+
+int Transport::NextIndex(bool mayPick) {
+  const Playlist& list = c_.playlist;
+  const int n = list.ItemCount();
+  if (n == 0) return -1;
+  const RepeatMode mode = c_.state.repeatMode;
+  if (mode == RepeatMode::kShuffle) {
+    if (queuedIndex_ >= 0 && queuedIndex_ < n) return queuedIndex_;
+    return mayPick ? PickShuffleIndex(true) : -1;
+  }
+  // Repeat item, and a mode outside the four: the same item again.
+  if (mode != RepeatMode::kNone && mode != RepeatMode::kList) return list.currentIndex;
+  const int next = list.restartFromFirst ? 0 : list.currentIndex + 1;
+  if (next < n) return next;
+  return c_.state.repeatMode == RepeatMode::kList ? 0 : -1;
+}
+
+bool Transport::PickHolds() const {
+  const Playlist& list = c_.playlist;
+  return queuedIndex_ >= 0 && queuedIndex_ < list.ItemCount() && list.ItemAt(queuedIndex_).path == queuedItem_;
+}
+
+void Transport::QueueNextItem(bool keepPick, bool mayPick) {
+  const Playlist& list = c_.playlist;
+  if (!keepPick || !PickHolds()) queuedIndex_ = -1;
+  const PlayState p = c_.mediaPlayer.GetPlayState();
+  const bool fileHeld = !c_.state.cdMode && (p == PlayState::kPlaying || p == PlayState::kPaused);
+  queuedIndex_ = fileHeld ? NextIndex(mayPick) : -1;
+  queuedItem_ = queuedIndex_ >= 0 ? list.ItemAt(queuedIndex_).path : std::string();
+  const std::string file = IsCdTrack(queuedItem_) ? std::string() : queuedItem_;
+  if (file == queuedFile_) return;
+  queuedFile_ = file;
+  c_.mediaPlayer.QueueNext(file);
+}
+
+void Transport::KeepQueue() {
+  if (!c_.state.cdMode) QueueNextItem(true, true);
+}
+
+void Transport::OnAdvance() {
+  Playlist& list = c_.playlist;
+  const int index = queuedIndex_;
+  // Its queue is empty now.
+  queuedFile_.clear();
+  if (c_.state.cdMode || !PickHolds()) {
+    QueueNextItem(false);  // the list changed under it in the last moment: the face stays
+    return;
+  }
+  // As the end of the item and the start of the next would have it, the file already playing.
+  failedStarts_ = 0;
+  if (c_.state.repeatMode == RepeatMode::kNone || c_.state.repeatMode == RepeatMode::kList) {
+    list.restartFromFirst = false;
+  }
+  list.currentIndex = index;
+  list.topIndex = index;
+  list.EndDetachment();
+  ShowSourcePicture();
+  queuedIndex_ = -1;
+  QueueNextItem(false);
 }
 
 void Transport::OpenFile(const std::string& path) {
+  // A new file empties the media player's queue.
+  queuedFile_.clear();
   c_.mediaPlayer.SetFileName(path);
   if (c_.mediaPlayer.GetPlayState() != PlayState::kNothingOpen) return;
   c_.state.cannotPlayPath = path;
@@ -186,7 +258,8 @@ void Transport::Stop() {
     s.cdPaused = false;
     return;
   }
-  c_.mediaPlayer.Stop();
+  c_.mediaPlayer.Stop();  // which empties its queue
+  ForgetQueue();
   c_.mediaPlayer.SetCurrentPosition(0);
   if (c_.playlist.Empty()) {
     c_.mediaPlayer.ShowWindow(false);
@@ -197,6 +270,8 @@ void Transport::Stop() {
 void Transport::Repeat() {
   c_.mediaPlayer.GetPlayState();
   c_.state.repeatMode = NextRepeatMode(c_.state.repeatMode);
+  // Another mode leads elsewhere: a file queued by the old one is dropped.
+  QueueNextItem(false);
 }
 
 void Transport::Previous() { StepItem(false); }
@@ -274,24 +349,16 @@ void Transport::AdvanceAfterEnd() {
     StopAtEndOfList();
     return;
   }
-  if (s.repeatMode == RepeatMode::kNone || s.repeatMode == RepeatMode::kList) {
-    int next = list.currentIndex + 1;
-    if (list.restartFromFirst) {
-      next = 0;
-      list.restartFromFirst = false;
-    }
-    if (next >= n) {
-      if (s.repeatMode == RepeatMode::kNone) {
-        StopAtEndOfList();  // the CD device, if open, stays open
-        return;
-      }
-      list.topIndex = 0;
-      next = 0;
-    }
-    list.currentIndex = next;
-  } else if (s.repeatMode == RepeatMode::kShuffle) {
-    list.currentIndex = PickShuffleIndex(true);
+  // A shuffle pick made ahead for the queue is the one taken, while its item is there.
+  if (!PickHolds()) queuedIndex_ = -1;
+  const int next = NextIndex(true);
+  queuedIndex_ = -1;
+  if (next < 0) {
+    StopAtEndOfList();  // the CD device, if open, stays open
+    return;
   }
+  if (s.repeatMode == RepeatMode::kNone || s.repeatMode == RepeatMode::kList) list.restartFromFirst = false;
+  list.currentIndex = next;
   StartItem(StartVariant::kAdvance);
 }
 

@@ -58,6 +58,11 @@ class Transport {
 
   // The end of an item: the next one by the repeat mode, or a stop at the end of the list.
   void AdvanceAfterEnd();
+  // The media player's queued file is heard now: its item becomes the current one.
+  void OnAdvance();
+  // Each timer pass: the media player's queued file follows the list's edits (an item added,
+  // removed or cleared since).
+  void KeepQueue();
   // A notification of a CD device: only SUCCESSFUL from the player's own device ends an item.
   void OnCdNotify(uint32_t code, uint32_t deviceId);
   void OnEndOfStream();
@@ -76,9 +81,26 @@ class Transport {
   void StopAtEndOfList();
   // Gives the media player the file; one it cannot open is named on the face for a while.
   void OpenFile(const std::string& path);
+  // The item the current one's end leads to by the repeat mode (a shuffle pick made ahead is
+  // kept; without one, `mayPick` draws it); -1: the end of the list, or no pick yet.
+  int NextIndex(bool mayPick);
+  // Names the next item to the media player while a file is current, so its sound follows
+  // with no gap (a CD track is not queued: the player stops between). With `keepPick` a
+  // shuffle pick made ahead stays while its item does; a new one is drawn only with `mayPick`
+  // (the timer pass: a start draws nothing more than it always has).
+  void QueueNextItem(bool keepPick, bool mayPick = false);
+  // The media player's queue is empty (a new file, a stop, an advance).
+  void ForgetQueue();
+  // queuedIndex_ still names the item it was chosen as.
+  bool PickHolds() const;
 
   PlayerContext c_;
   int failedStarts_ = 0;  // items in a row that ended because they could not be opened
+  // The item chosen to follow the current one (-1: none), its path, and the file the media
+  // player was given to follow (empty: none).
+  int queuedIndex_ = -1;
+  std::string queuedItem_;
+  std::string queuedFile_;
 };
 
 // The transport as the playlist's commands and panel use it, with the measuring player (`probe`,

@@ -42,10 +42,19 @@ class FakeMediaPlayer : public MediaPlayerControl {
   bool windowShown = false;
 
   std::set<std::string> unplayable;  // files whose open fails: nothing is open afterwards
+  std::string queued;  // the file to follow the open one; kept out of the call log
+  void QueueNext(const std::string& path) override { queued = path; }
+  // The queued file's first sound is heard, as the real player has it: it is the open file.
+  void HearQueued() {
+    loaded = queued;
+    queued.clear();
+    position = 0;
+  }
 
   void SetFileName(const std::string& path) override {
     log_.push_back("SetFileName " + path);
     const bool opens = !unplayable.count(path);
+    queued.clear();
     loaded = opens ? path : "";
     playState = opens ? PlayState::kPlaying : PlayState::kNothingOpen;
     position = 0;
@@ -68,6 +77,7 @@ class FakeMediaPlayer : public MediaPlayerControl {
   }
   void Stop() override {
     log_.push_back("Stop");
+    queued.clear();
     if (playState == PlayState::kPaused || playState == PlayState::kPlaying) playState = PlayState::kStopped;
   }
   void StepPosition(int16_t backward) override {
