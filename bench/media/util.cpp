@@ -8,6 +8,18 @@
 //                      the same music-like sound at RATE Hz, in the format that FILE's
 //                      extension names (.mp3 at 192 kbit/s, .flac, .wav 16-bit, .f32: raw
 //                      32-bit float, stereo interleaved, native byte order)
+//   gen-gapless DIR    three pairs of files that continue each other, one 440 Hz tone split
+//                      where a second of it ends: DIR/flac_{a,b}.flac (44.1 kHz, the split
+//                      inside a FLAC block), DIR/mp3_{a,b}.mp3 (44.1 kHz, LAME with its info
+//                      tag, the split inside an MP3 frame), DIR/rate_a.flac (44.1 kHz) and
+//                      DIR/rate_b.flac (48 kHz)
+//   join FILE HZ AMP RATE
+//                      the join in raw stereo disk-driver output (32-bit float, or 16-bit when
+//                      it reads as no float sound) of such a pair: "frames=F gap_frames=G
+//                      step=S own=O", F the frames from the first sound to the last, G the
+//                      frames of digital silence inside it (runs of 3 or more), S its largest
+//                      sample-to-sample step away from its outer 10 ms, O the tone's own
+//                      largest step at RATE
 //   run [--quiet] CMD ARGS...
 //                      runs CMD and prints its wall-clock and CPU time (user + system, from the
 //                      kernel's accounting of the child) and its peak resident memory as
@@ -21,12 +33,14 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -110,6 +124,60 @@ int Gen(const std::string& path, double seconds, int rate) {
   return out ? 0 : 1;
 }
 
+int GenGapless(const std::string& dir) {
+  std::filesystem::create_directories(dir);
+  // A second of 440 Hz is whole periods: each piece starts at phase 0 where the other ends.
+  auto tone = [](int rate) { return gen::Sine(440, 0.5, 1.0, rate, 2); };
+  gen::WriteAudio(dir + "/flac_a.flac", tone(44100), gen::AudioFormat::kFlac);
+  gen::WriteAudio(dir + "/flac_b.flac", tone(44100), gen::AudioFormat::kFlac);
+  gen::WriteAudio(dir + "/mp3_a.mp3", tone(44100), gen::AudioFormat::kMp3, 192000);
+  gen::WriteAudio(dir + "/mp3_b.mp3", tone(44100), gen::AudioFormat::kMp3, 192000);
+  gen::WriteAudio(dir + "/rate_a.flac", tone(44100), gen::AudioFormat::kFlac);
+  gen::WriteAudio(dir + "/rate_b.flac", tone(48000), gen::AudioFormat::kFlac);
+  return 0;
+}
+
+// The left channel of raw stereo output: 32-bit float, or 16-bit when the floats are no sound.
+std::vector<float> ReadLeft(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<float> f(bytes.size() / 4);
+  std::memcpy(f.data(), bytes.data(), f.size() * 4);
+  const bool floats = std::all_of(f.begin(), f.end(), [](float x) { return std::isfinite(x) && std::fabs(x) <= 2; });
+  std::vector<float> left;
+  if (floats) {
+    for (size_t i = 0; i + 1 < f.size(); i += 2) left.push_back(f[i]);
+    return left;
+  }
+  std::vector<int16_t> s(bytes.size() / 2);
+  std::memcpy(s.data(), bytes.data(), s.size() * 2);
+  for (size_t i = 0; i + 1 < s.size(); i += 2) left.push_back(float(s[i]) / 32768.0f);
+  return left;
+}
+
+int Join(const std::string& path, double hz, double amp, int rate) {
+  const std::vector<float> x = ReadLeft(path);
+  size_t first = 0, last = x.size();
+  while (first < x.size() && x[first] == 0.0f) ++first;
+  while (last > first && x[last - 1] == 0.0f) --last;
+  if (last - first < 4800) {
+    std::printf("no sound in %s\n", path.c_str());
+    return 1;
+  }
+  size_t gap = 0, run = 0;
+  for (size_t i = first; i < last; ++i) {
+    run = x[i] == 0.0f ? run + 1 : 0;
+    if (run == 3) gap += 3;
+    else if (run > 3) ++gap;
+  }
+  // The outer ends start and stop at the tone's own steps; 10 ms keeps them out whatever the rate.
+  const size_t edge = size_t(rate / 100);
+  double step = 0;
+  for (size_t i = first + edge; i + edge < last; ++i) step = std::max(step, double(std::fabs(x[i] - x[i - 1])));
+  std::printf("frames=%zu gap_frames=%zu step=%.5f own=%.5f\n", last - first, gap, step, gen::SineMaxStep(hz, amp, rate));
+  return 0;
+}
+
 int Run(int argc, char** argv) {
   bool quiet = false;
   int first = 0;
@@ -167,6 +235,8 @@ int main(int argc, char** argv) {
     }
     if (cmd == "gen" && argc == 5) return Gen(argv[2], std::atof(argv[3]), std::atoi(argv[4]));
     if (cmd == "gen-measure" && argc == 4) return GenMeasure(argv[2], std::atoi(argv[3]));
+    if (cmd == "gen-gapless" && argc == 3) return GenGapless(argv[2]);
+    if (cmd == "join" && argc == 6) return Join(argv[2], std::atof(argv[3]), std::atof(argv[4]), std::atoi(argv[5]));
     if (cmd == "run") return Run(argc - 2, argv + 2);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s: %s\n", cmd.c_str(), e.what());
