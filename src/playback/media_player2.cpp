@@ -42,6 +42,7 @@ struct CMediaPlayer2::Impl {
   int pictureWidth = 0, pictureHeight = 0;
   // The tags of the open item when they are not the file's: a track of a cue sheet.
   std::optional<media::MediaTags> itemTags;
+  std::optional<media::MediaTags> queuedTags;  // the same for the queued item
 
   Impl(CMediaPlayer2* owner, std::shared_ptr<card::SoundCard> c) : receiver(owner), card(std::move(c)) {}
 
@@ -77,31 +78,47 @@ void CMediaPlayer2::Deliver(const media::EngineEvent& e) {
   if (e.kind == media::EngineEvent::Kind::kEndOfStream) {
     if (onEndOfStream) onEndOfStream(0);
   } else if (e.kind == media::EngineEvent::Kind::kAdvance) {
+    impl_->itemTags = impl_->queuedTags;
+    impl_->queuedTags.reset();
     if (onAdvance) onAdvance();
   } else if (onPlayStateChange) {
     onPlayStateChange(FromEngineState(e.oldState), FromEngineState(e.newState));
   }
 }
 
+namespace {
+
+// What an item's path plays: the file itself, or for a track of a cue sheet its range of the
+// album's file (read afresh from the sheet) under the sheet's names.
+struct ItemSource {
+  std::string file;
+  media::MediaRange range;
+  std::optional<media::MediaTags> tags;  // when they are not the file's
+};
+ItemSource SourceOf(const std::string& path) {
+  ItemSource source{path, {}, std::nullopt};
+  if (!IsCueTrackPath(path)) return source;
+  std::string why;
+  if (const std::optional<CueTrack> track = ResolveCueTrack(path, &why)) {
+    source.file = track->file;
+    source.range = {track->start, track->end};
+    const std::string title = track->tags.title.empty() ? CueTrackName(*track) : track->tags.title;
+    const std::string artist = track->tags.title.empty() ? std::string() : track->tags.artist;
+    source.tags = media::MediaTags{title, artist, track->tags.album};
+  } else if (!why.empty()) {
+    std::fprintf(stderr, "quimbo: %s\n", why.c_str());
+  }
+  return source;
+}
+
+}  // namespace
+
 void CMediaPlayer2::SetFileName(const std::string& path) {
   media::IMediaEngine* e = impl_->Engine();
-  impl_->itemTags.reset();
-  std::string file = path;
-  media::MediaRange range;
-  if (IsCueTrackPath(path)) {
-    // A track of a cue sheet: its range of the album's file, read afresh from the sheet.
-    std::string why;
-    if (const std::optional<CueTrack> track = ResolveCueTrack(path, &why)) {
-      file = track->file;
-      range = {track->start, track->end};
-      const std::string title = track->tags.title.empty() ? CueTrackName(*track) : track->tags.title;
-      const std::string artist = track->tags.title.empty() ? std::string() : track->tags.artist;
-      impl_->itemTags = media::MediaTags{title, artist, track->tags.album};
-    } else if (!why.empty()) {
-      std::fprintf(stderr, "quimbo: %s\n", why.c_str());
-    }
-  }
-  if ((e && e->Open(file, range)) || !impl_->autoStart) return;
+  const ItemSource source = SourceOf(path);
+  impl_->itemTags = source.tags;
+  impl_->queuedTags.reset();
+  if ((e && e->Open(source.file, source.range)) || !impl_->autoStart) return;
   // A file that cannot be played ends at once, as if heard to its end, so that a list moves on
   // past a file that vanished or is not media instead of standing still on it. The end is
   // dropped like any other when another file is set before it arrives.
@@ -114,7 +131,15 @@ void CMediaPlayer2::SetFileName(const std::string& path) {
   });
 }
 void CMediaPlayer2::QueueNext(const std::string& path) {
-  if (impl_->engine) impl_->engine->QueueNext(path);
+  if (!impl_->engine) return;
+  if (path.empty()) {
+    impl_->queuedTags.reset();
+    impl_->engine->QueueNext(std::string(), {});
+    return;
+  }
+  const ItemSource source = SourceOf(path);
+  impl_->queuedTags = source.tags;
+  impl_->engine->QueueNext(source.file, source.range);
 }
 double CMediaPlayer2::GetCurrentPosition() { return impl_->engine ? impl_->engine->Position() : 0.0; }
 void CMediaPlayer2::SetCurrentPosition(double seconds) {
