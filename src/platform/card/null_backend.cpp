@@ -35,6 +35,10 @@ void NullBackend::Run(AudioSink* sink) {
   using Clock = std::chrono::steady_clock;
   std::vector<float> block(static_cast<size_t>(config_.blockFrames) * 2);
   auto next = Clock::now();
+  // Unpaced, the sleep while nothing is ready adapts so that a wake finds a few blocks: longer
+  // while wakes find one block or none, shorter when they find many (the producer then waits).
+  auto idle = std::chrono::microseconds(100);
+  int blocksThisWake = 0;
   while (!stop_.load()) {
     if (lost_.load()) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -42,9 +46,16 @@ void NullBackend::Run(AudioSink* sink) {
     }
     if (config_.unpaced) {
       if (!sink->HasAudioReady()) {
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
+        if (blocksThisWake <= 1) {
+          idle = std::min(idle * 2, std::chrono::microseconds(2000));
+        } else if (blocksThisWake >= 6) {
+          idle = std::max(idle / 2, std::chrono::microseconds(50));
+        }
+        blocksThisWake = 0;
+        std::this_thread::sleep_for(idle);
         continue;
       }
+      ++blocksThisWake;
     } else {
       const double speed = std::max(0.01, speed_.load());
       next += std::chrono::duration_cast<Clock::duration>(
