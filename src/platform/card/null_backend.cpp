@@ -35,8 +35,8 @@ void NullBackend::Run(AudioSink* sink) {
   using Clock = std::chrono::steady_clock;
   std::vector<float> block(static_cast<size_t>(config_.blockFrames) * 2);
   auto next = Clock::now();
-  // Unpaced, the sleep while nothing is ready adapts so that a wake finds a few blocks: longer
-  // while wakes find one block or none, shorter when they find many (the producer then waits).
+  // Unpaced, the sleep while nothing is ready adapts so that a wake finds several blocks: longer
+  // while wakes find few, shorter when they find many (the producer may then be waiting).
   auto idle = std::chrono::microseconds(100);
   int blocksThisWake = 0;
   while (!stop_.load()) {
@@ -46,9 +46,9 @@ void NullBackend::Run(AudioSink* sink) {
     }
     if (config_.unpaced) {
       if (!sink->HasAudioReady()) {
-        if (blocksThisWake <= 1) {
+        if (blocksThisWake <= 4) {
           idle = std::min(idle * 2, std::chrono::microseconds(2000));
-        } else if (blocksThisWake >= 6) {
+        } else if (blocksThisWake >= 16) {
           idle = std::max(idle / 2, std::chrono::microseconds(50));
         }
         blocksThisWake = 0;

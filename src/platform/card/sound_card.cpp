@@ -57,6 +57,9 @@ std::shared_ptr<SoundCard> SoundCard::Shared() {
     }
     CardOptions options;
     options.controls = &CardControls::Shared();
+    // Measuring, a long ring lets the decoder and the device each run for a while before they
+    // hand over (every hand-over is a sleep and a wake-up; in real time there are a few a second).
+    if (which == "null-unpaced") options.voiceCapacityFrames = 1 << 18;
     card = std::make_shared<SoundCard>(std::move(backend), options);
   }
   return card;
