@@ -24,6 +24,7 @@ bool CPelorixApp::InitInstance(const Options& options) {
   }
   view = new CPelorixView(frame, options.callLog);
   view->SetSearchFolders(options.languageBundleFolders, options.skinFolders);
+  view->SetBeforeMeasuring(options.beforeMeasuring);
   view->OnInitialUpdate();
   view->OpenCommandLineFiles(options.arguments, !options.enqueue);
   if (options.arguments.empty()) view->RestoreKeptList();

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@ class CPelorixApp {
     bool enqueue = false;  // the files join the list; nothing plays
     QStringList languageBundleFolders;  // where language bundles are looked for; empty: the usual folders
     QStringList skinFolders;            // where the skin menu lists bitmaps from; empty: the usual folders
+    // On the measuring worker before each file is opened there (CPelorixView::SetBeforeMeasuring).
+    std::function<void(const std::string& path)> beforeMeasuring;
   };
 
   CPelorixApp() = default;

@@ -51,6 +51,7 @@ CPelorixView::CPelorixView(CMainFrame* owner, CallLog log)
   BindMixerContext();
   // The desktop's commands and a second start's hand-off change the face as a click does.
   desktopPlayer.onCommand = [this] { WakeTimer(TimerRest::Event::kDesktop); };
+  itemPlayer.UseLoading(workerLoading);
 }
 
 CPelorixView::~CPelorixView() { OnDestroy(); }
@@ -113,7 +114,10 @@ const std::array<CPelorixView::Step, 11> CPelorixView::kTearDownSteps{{
        v.timerId = 0;
        v.timerRest.Stopped();
      }},
-    {"ClearItems", [](CPelorixView& v) { v.playlistPanel.ClearItems(); }},
+    {"ClearItems", [](CPelorixView& v) {
+       v.workerLoading.Cancel();  // nothing joins the list, or starts, after this
+       v.playlistPanel.ClearItems();
+     }},
     {"DeleteMediaPlayer", [](CPelorixView& v) { v.DeleteMediaPlayer(); }},
 }};
 

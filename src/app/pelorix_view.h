@@ -48,11 +48,13 @@
 #include "playback/player_ports.h"
 #include "playback/cd_driver.h"
 #include "playback/cd_poller.h"
+#include "playback/engine_probe.h"
 #include "playback/mci_cd_audio.h"
 #include "playback/seek_bar.h"
 #include "playback/time_display.h"
 #include "playback/timer_rest.h"
 #include "playback/transport.h"
+#include "playback/worker_loading.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_dialogs.h"
 #include "playlist/playlist_panel.h"
@@ -90,11 +92,11 @@ class CPelorixView : public QWidget, public ZoneOperations {
   // The command handler: selection on the whole 32-bit command word.
   void OnCommand(uint32_t word);
   void OnTimer();
-  // Files from the command line join the playlist (measured by durationProbe); the first plays
-  // unless `play` is false.
+  // Files from the command line join the playlist as they are measured; the first plays as soon
+  // as it has joined, unless `play` is false.
   void OpenCommandLineFiles(const std::vector<std::string>& files, bool play = true);
   // The list kept at the last close (playlist/kept_list.h), its current item paused where it
-  // was; nothing when the setting Keep_List is 0.
+  // was once it has been measured; nothing when the setting Keep_List is 0.
   void RestoreKeptList();
   // The player as the desktop sees it, for the D-Bus service that main attaches.
   desktop::DesktopPlayer& Desktop() { return desktopPlayer; }
@@ -107,6 +109,11 @@ class CPelorixView : public QWidget, public ZoneOperations {
   CMainFrame* Frame() const { return frame; }
   // The timer pass rests (idle, nothing to change); the next event starts it again.
   bool TimerResting() const { return timerRest.Resting(); }
+  // Files are still being measured for the list.
+  bool Measuring() const { return workerLoading.Loading(); }
+  // Runs on the measuring worker before each file is opened there (tests hold the worker at a
+  // file with it); before OnInitialUpdate.
+  void SetBeforeMeasuring(std::function<void(const std::string& path)> before) { beforeMeasuring = std::move(before); }
 
   // The owners of what the shell shows, for the whole-program tests.
   Playlist& PlaylistModel() { return playlist; }
@@ -209,6 +216,10 @@ class CPelorixView : public QWidget, public ZoneOperations {
   void DeleteMediaPlayer();
   // Language bundle chosen for the user's interface language; none: the program's own resources.
   std::optional<ResourceModule> SelectInterfaceLanguage();
+  // A modal dialog or a menu runs its own event loop.
+  static bool DialogRuns();
+  // The measuring worker's probe (on the worker): the engine's, after beforeMeasuring.
+  FileProbe MeasuringProbe() const;
   // The length of a media file by durationProbe (seconds; 0: none).
   double MeasureWithProbe(const std::string& path);
   // The tags of what MeasureWithProbe opened last, read by that same open.
@@ -229,6 +240,7 @@ class CPelorixView : public QWidget, public ZoneOperations {
   std::unique_ptr<CMediaPlayer2> mediaPlayer;
   QWidget* mediaPlayerWindow = nullptr;  // the picture window at (11, 10)-(141, 121)
   std::unique_ptr<CMediaPlayer2> durationProbe;
+  std::function<void(const std::string&)> beforeMeasuring;  // set before start-up, read by the worker
   CToolTipControl* tooltip = nullptr;
   std::array<CFaceButton*, kButtonCount> faceButtons{};  // entry i: the button with id 1000 + i
   std::array<HotZone, kHotZoneCount> hotZones{};
@@ -271,6 +283,9 @@ class CPelorixView : public QWidget, public ZoneOperations {
   TransportItemPlayer itemPlayer{playerContext, transport,
                                  [this](const std::string& path) { return MeasureWithProbe(path); },
                                  [this] { return MeasuredTags(); }};
+  // Where every list is measured: a worker with a measuring engine of its own (Open alone
+  // measures its one file with durationProbe).
+  WorkerLoading workerLoading{playlist, itemPlayer, [this] { return MeasuringProbe(); }, &DialogRuns};
   PlaylistPanel playlistPanel{playlist, itemPlayer, router.dragMode, playlistDialogs, timeDisplay.displayRefresh};
   EngineWaveDevice waveDevice;
   RecorderPanel recorderPanel{{this, &resourceModule, [] { return SettingsPath(); }, &waveDevice, {}, {}, {}, {}}};
@@ -286,8 +301,7 @@ class CPelorixView : public QWidget, public ZoneOperations {
                                         [this](int32_t v) {
                                           if (mixerContext.setVolume) mixerContext.setVolume(v);
                                         },
-                                        [this](const std::string& path) { return MeasureWithProbe(path); },
-                                        timeDisplay.displayRefresh}};
+                                        [this]() -> ItemLoading& { return workerLoading; }, timeDisplay.displayRefresh}};
 };
 
 }  // namespace quimbo

@@ -4,6 +4,7 @@
 // object. Keep each Trace line: the start-up, tear-down, timer and dispatch tests read the order.
 #include "app/pelorix_view.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -68,6 +69,8 @@ void CPelorixView::KeepList() {
   if (!keepList || !OwnsSettings()) return;
   KeptList kept;
   for (const PlayItem& item : playlist) kept.paths.push_back(item.path);
+  // What was still being measured is kept too: a quick quit must not shorten the list.
+  for (std::string& path : workerLoading.Waiting()) kept.paths.push_back(std::move(path));
   kept.current = playlist.Empty() ? -1 : playlist.currentIndex;
   // Where the current file was, when it plays or is paused (a CD track starts again at its start).
   const PlayState state = mediaPlayer->GetPlayState();
@@ -82,24 +85,39 @@ void CPelorixView::KeepList() {
 void CPelorixView::RestoreKeptList() {
   KeptList kept;
   if (!keepList || !ReadKeptList(kept) || kept.paths.empty()) return;
-  const int current = playlistPanel.commands.RestoreKeptList(kept.paths, kept.current);
-  if (current < 0) return;  // the current item is gone: the list starts at its top
-  playlist.currentIndex = current;
-  playlist.topIndex = current;
-  playlist.KeepIndicesInRange();
-  playlist.restartFromFirst = false;
-  if (!(kept.position > 0.0) || IsCdTrack(playlist.ItemAt(current).path)) return;
-  // Opened without playing, then started and paused at once with the sound muted, so the
-  // player holds it paused: Play goes on from there.
-  const bool mute = mediaPlayer->GetMute();
-  mediaPlayer->SetAutoStart(false);
-  transport.StartItem(Transport::StartVariant::kPick);
-  mediaPlayer->SetAutoStart(true);
-  mediaPlayer->SetMute(true);
-  mediaPlayer->SetCurrentPosition(kept.position);
-  mediaPlayer->Play();
-  mediaPlayer->Pause();
-  mediaPlayer->SetMute(mute);
+  const double position = kept.position;
+  // The current item is put back once it has been measured: the list starts at its top until then.
+  playlistPanel.commands.RestoreKeptList(kept.paths, kept.current, [this, position](int current) {
+    if (itemPlayer.HoldsSound()) return;  // the user has started something meanwhile
+    WakeTimer(TimerRest::Event::kCommand);
+    playlist.currentIndex = current;
+    playlist.topIndex = current;
+    playlist.KeepIndicesInRange();
+    playlist.restartFromFirst = false;
+    if (!(position > 0.0) || IsCdTrack(playlist.ItemAt(current).path)) return;
+    // Opened without playing, then started and paused at once with the sound muted, so the
+    // player holds it paused: Play goes on from there.
+    const bool mute = mediaPlayer->GetMute();
+    mediaPlayer->SetAutoStart(false);
+    transport.StartItem(Transport::StartVariant::kPick);
+    mediaPlayer->SetAutoStart(true);
+    mediaPlayer->SetMute(true);
+    mediaPlayer->SetCurrentPosition(position);
+    mediaPlayer->Play();
+    mediaPlayer->Pause();
+    mediaPlayer->SetMute(mute);
+  });
+}
+bool CPelorixView::DialogRuns() {
+  return QApplication::activeModalWidget() != nullptr || QApplication::activePopupWidget() != nullptr;
+}
+FileProbe CPelorixView::MeasuringProbe() const {
+  FileProbe probe = EngineFileProbe();
+  if (!beforeMeasuring) return probe;
+  return [before = beforeMeasuring, probe](const std::string& path) {
+    before(path);
+    return probe(path);
+  };
 }
 double CPelorixView::MeasureWithProbe(const std::string& path) {
   if (!durationProbe) return 0.0;
@@ -114,9 +132,12 @@ ItemTags CPelorixView::MeasuredTags() const {
 void CPelorixView::OpenCommandLineFiles(const std::vector<std::string>& files, bool play) {
   if (files.empty()) return;
   WakeTimer(TimerRest::Event::kCommand);
-  auto measure = [this](const std::string& path) { return MeasureWithProbe(path); };
-  auto tags = [this] { return MeasuredTags(); };
-  if (AppendCommandLineFiles(files, measure, playlist, stderr, tags) > 0 && play) transport.Play();
+  LoadHooks hooks;
+  hooks.joined = [this, play, first = true](size_t) mutable {
+    WakeTimer(TimerRest::Event::kCommand);  // the panel shows what joined
+    if (play && std::exchange(first, false)) transport.Play();
+  };
+  AppendCommandLineFiles(files, workerLoading, stderr, std::move(hooks));
 }
 // A drop is always taken as a copy: a source told Move would delete the user's files after it.
 // A source that offers no copy is refused.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "playback/cd_audio.h"
 #include "playback/command_line_files.h"
@@ -184,22 +185,35 @@ bool DesktopPlayer::SetPositionUs(int64_t positionUs) {
   return true;
 }
 
-int DesktopPlayer::Open(const std::vector<std::string>& files, bool enqueue, std::FILE* err) {
+void DesktopPlayer::Open(const std::vector<std::string>& files, bool enqueue, std::FILE* err, std::function<void()> then) {
   Woken();
-  Playlist& list = c_.player.playlist;
-  if (enqueue) return AppendCommandLineFiles(files, c_.measure, list, err);
-  Playlist fresh;
-  const int added = AppendCommandLineFiles(files, c_.measure, fresh, err);
-  if (added == 0) return 0;
-  c_.transport.Stop();
-  list.ClearItems();
-  for (const PlayItem& item : fresh) list.AppendItem(item);
-  list.ResetIndices();
-  // The player still holds the old item: Play loads the new first one.
-  list.restartFromFirst = true;
-  c_.displayRefresh = true;
-  c_.transport.Play();
-  return added;
+  ItemLoading& loading = c_.loading();
+  LoadHooks hooks;
+  if (then) {
+    hooks.ended = [then](bool complete) {
+      if (complete) then();
+    };
+  }
+  if (enqueue) {
+    if (!AppendCommandLineFiles(files, loading, err, std::move(hooks)) && then) then();
+    return;
+  }
+  hooks.beforeFirst = [this] {
+    Playlist& list = c_.player.playlist;
+    c_.transport.Stop();
+    list.ClearItems();
+    list.ResetIndices();
+    // The player still holds the old item: Play loads the new first one.
+    list.restartFromFirst = true;
+    c_.displayRefresh = true;
+  };
+  hooks.joined = [this, first = true](size_t) mutable {
+    if (!std::exchange(first, false)) return;
+    Woken();
+    c_.transport.Play();
+  };
+  loading.Cancel();  // what an earlier hand-over or a Load still measures would join the new list
+  if (!AppendCommandLineFiles(files, loading, err, std::move(hooks)) && then) then();
 }
 
 }  // namespace quimbo::desktop

@@ -15,6 +15,7 @@
 
 #include "desktop/command_line.h"
 #include "playback/player_ports.h"
+#include "playlist/item_loading.h"
 #include "playlist/playlist.h"
 
 namespace quimbo {
@@ -42,8 +43,8 @@ struct DesktopContext {
   // The media player's volume as the volume slider sets it (hundredths of a dB, -3000..0).
   std::function<int32_t()> getVolume;
   std::function<void(int32_t)> setVolume;
-  // A media file's length in seconds (0: none), as the command line measures it.
-  std::function<double(const std::string&)> measure;
+  // The way handed-over files join the list, as the command line's do (playlist/item_loading.h).
+  std::function<ItemLoading&()> loading;
   // The time display's refresh flag: a list replaced under the same index redraws the title.
   bool& displayRefresh;
 };
@@ -80,10 +81,12 @@ class DesktopPlayer {
   bool SeekBy(int64_t offsetUs);
   // Within 0..length of the current item only. False: nothing moved.
   bool SetPositionUs(int64_t positionUs);
-  // Files another start or the desktop hands over: with `enqueue` they join the list, else they
-  // replace it and the first plays, as at start-up. The list stays as it was when none of them
-  // can be played. Answers how many joined.
-  int Open(const std::vector<std::string>& files, bool enqueue, std::FILE* err);
+  // Files another start or the desktop hands over: with `enqueue` they join the list as they are
+  // measured, else they replace it when the first has been measured, and it plays, as at
+  // start-up; a measuring that still runs ends first. The list stays as it was when none of them
+  // can be played. `then` runs once every file has been measured (at once when none is a
+  // readable file), not when the measuring is cancelled.
+  void Open(const std::vector<std::string>& files, bool enqueue, std::FILE* err, std::function<void()> then = {});
 
   // The timer pass: whoever listens compares what it last told the desktop.
   void TimerPass() {

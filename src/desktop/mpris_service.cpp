@@ -118,9 +118,18 @@ void DesktopService::Attach(DesktopPlayer* player, QObject* alive, std::function
 void DesktopService::Handle(const Request& request) {
   DesktopPlayer* p = Player();
   if (!p) return;
-  if (!request.files.empty()) p->Open(request.files, request.enqueue, stderr);
-  for (Command c : request.commands) p->Run(c);
-  NotifyChanges();
+  // The commands act on the list the files make, so they wait until the files have joined.
+  auto commands = [this, commands = request.commands] {
+    DesktopPlayer* now = Player();
+    if (!now) return;
+    for (Command c : commands) now->Run(c);
+    NotifyChanges();
+  };
+  if (request.files.empty()) {
+    commands();
+  } else {
+    p->Open(request.files, request.enqueue, stderr, commands);
+  }
 }
 
 void DesktopService::HandleLater(const Request& request) {

@@ -19,16 +19,15 @@ namespace quimbo {
 
 namespace {
 
-struct Appender {
-  const std::function<double(const std::string&)>& measure;
-  const std::function<ItemTags()>& tags;
-  Playlist& playlist;
-  std::FILE* err;
-  int added = 0;
+void Skip(std::FILE* err, const std::string& name, const char* why) {
+  std::fprintf(err, "quimbo: skipped %s: %s\n", PrintableName(name).c_str(), why);
+}
 
-  void Skip(const std::string& name, const char* why) const {
-    std::fprintf(err, "quimbo: skipped %s: %s\n", PrintableName(name).c_str(), why);
-  }
+struct Appender {
+  std::FILE* err;
+  std::vector<std::string> files;
+
+  void Skip(const std::string& name, const char* why) const { quimbo::Skip(err, name, why); }
   void File(const std::string& path) {
     struct stat info {};
     const std::optional<CueTrackRef> track = ParseCueTrackRef(path);
@@ -37,13 +36,7 @@ struct Appender {
       Skip(path, "not a readable file");
       return;
     }
-    const double duration = measure(path);
-    if (!(duration > 0.0)) {
-      Skip(path, "no length could be read from it");
-      return;
-    }
-    playlist.AppendItem(MeasuredItem(path, duration, tags ? tags() : ItemTags()));
-    ++added;
+    files.push_back(path);
   }
   void List(const std::string& path) {
     std::string bytes;
@@ -72,10 +65,9 @@ std::string Absolute(const std::string& argument) {
 
 }  // namespace
 
-int AppendCommandLineFiles(const std::vector<std::string>& arguments,
-                           const std::function<double(const std::string&)>& measure, Playlist& playlist,
-                           std::FILE* err, const std::function<ItemTags()>& tags) {
-  Appender append{measure, tags, playlist, err};
+bool AppendCommandLineFiles(const std::vector<std::string>& arguments, ItemLoading& loading, std::FILE* err,
+                            LoadHooks hooks) {
+  Appender append{err, {}};
   for (const std::string& argument : arguments) {
     if (argument.empty()) {
       append.Skip(argument, "not a readable file");
@@ -91,7 +83,13 @@ int AppendCommandLineFiles(const std::vector<std::string>& arguments,
       }
     }
   }
-  return append.added;
+  if (append.files.empty()) return false;
+  hooks.skipped = [err, skipped = std::move(hooks.skipped)](const std::string& path) {
+    Skip(err, path, "no length could be read from it");
+    if (skipped) skipped(path);
+  };
+  loading.Load(std::move(append.files), std::move(hooks));
+  return true;
 }
 
 }  // namespace quimbo

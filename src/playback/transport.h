@@ -120,6 +120,10 @@ class TransportItemPlayer final : public ItemPlayer {
   bool DisplayStripShown() const override { return c_.state.videoHidden; }
   bool HoldsSound() override;
   ItemTags MeasuredTags() override { return !lastWasFile_ ? lastCdTags_ : tags_ ? tags_() : ItemTags(); }
+  // Measured on this thread by MeasureDuration until the view hands over its worker
+  // (worker_loading.h); `loading` must outlive this player's use of it.
+  ItemLoading& Loading() override { return *loading_; }
+  void UseLoading(ItemLoading& loading) { loading_ = &loading; }
 
  private:
   PlayerContext c_;
@@ -128,6 +132,8 @@ class TransportItemPlayer final : public ItemPlayer {
   std::function<ItemTags()> tags_;
   bool lastWasFile_ = false;
   ItemTags lastCdTags_;  // the CD-Text of the CD track measured last
+  InlineLoading inline_{c_.playlist, *this};
+  ItemLoading* loading_ = &inline_;
 };
 
 }  // namespace quimbo

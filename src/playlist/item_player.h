@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "playlist/item_loading.h"
 #include "playlist/playlist.h"
 
 namespace quimbo {
@@ -22,6 +23,8 @@ class ItemPlayer {
   // The tags the last MeasureDuration read with its open (a CD track's from the disc's CD-Text);
   // empty for a track or a file without them.
   virtual ItemTags MeasuredTags() { return {}; }
+  // The way measured paths join the list (item_loading.h).
+  virtual ItemLoading& Loading() = 0;
   // The picture window follows the current source: hidden for a CD track, shown for a file with
   // pictures.
   virtual void ShowSourcePicture() = 0;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
 
@@ -44,6 +45,7 @@ void SkipMissing(ListEntries& entries) {
 void PlaylistCommands::OpenMediaFile() {
   Playlist& list = playlist_;
   if (const std::optional<std::string> chosen = dialogs_.OpenMediaFile()) {
+    player_.Loading().Cancel();  // the list becomes the one file: nothing more joins it
     const double duration = MeasureDuration(*chosen);
     list.ClearItems();
     list.AppendItem(MeasuredItem(*chosen, duration, player_.MeasuredTags()));
@@ -56,22 +58,25 @@ void PlaylistCommands::OpenMediaFile() {
   list.restartFromFirst = false;
 }
 
-void PlaylistCommands::AppendMeasured(const std::vector<std::string>& paths) {
-  const int total = static_cast<int>(paths.size());
-  for (int i = 0; i < total; ++i) {
-    if (!dialogs_.MeasuringProgress(i, total)) break;
-    const std::string& path = paths[static_cast<size_t>(i)];
-    if (path.empty()) continue;
-    const double duration = MeasureDuration(path);
-    if (duration > 0.0) {
-      playlist_.AppendItem(MeasuredItem(path, duration, player_.MeasuredTags()));
-    } else if (IsCueTrackPath(path)) {
+void PlaylistCommands::AppendMeasured(std::vector<std::string> paths, LoadHooks hooks) {
+  if (paths.empty()) return;
+  ItemLoading& loading = player_.Loading();
+  hooks.progress = [this, to = &loading](int done, int total) {
+    dialogs_.MeasuringProgress(done, total, [to] { to->Cancel(); });
+  };
+  hooks.ended = [this, ended = std::move(hooks.ended)](bool complete) {
+    dialogs_.MeasuringDone();
+    if (ended) ended(complete);
+  };
+  hooks.skipped = [skipped = std::move(hooks.skipped)](const std::string& path) {
+    if (IsCueTrackPath(path)) {
       // The sheet was read; its file or the track's place in it was not.
       log::Warning("playlist", "skipped " + PrintableEntry(path) +
                                    ": no sound in its part of its file (the file cannot be played, or the track starts past its end)");
     }
-  }
-  dialogs_.MeasuringDone();
+    if (skipped) skipped(path);
+  };
+  loading.Load(std::move(paths), std::move(hooks));
 }
 
 void PlaylistCommands::AddToPlaylist() { AppendMeasured(dialogs_.AddFiles()); }
@@ -87,6 +92,7 @@ void PlaylistCommands::RemoveFromPlaylist() {
 }
 
 void PlaylistCommands::ClearPlaylist() {
+  player_.Loading().Cancel();  // what is still being measured would fill the list again
   DetachHeldSound();
   playlist_.ClearList();
 }
@@ -97,6 +103,7 @@ void PlaylistCommands::LoadPlaylistFile() {
 
 void PlaylistCommands::LoadPlaylistFrom(const std::string& path) {
   Playlist& list = playlist_;
+  player_.Loading().Cancel();
   DetachHeldSound();
   list.ClearItems();
   list.ResetIndices();
@@ -114,31 +121,28 @@ void PlaylistCommands::LoadPlaylistFrom(const std::string& path) {
   if (error != 0) dialogs_.FileError(path, error, false);
 }
 
-int PlaylistCommands::RestoreKeptList(const std::vector<std::string>& paths, int current) {
+void PlaylistCommands::RestoreKeptList(const std::vector<std::string>& paths, int current,
+                                       std::function<void(int row)> found) {
+  player_.Loading().Cancel();
   playlist_.ClearItems();
   playlist_.ResetIndices();
   std::vector<std::string> skipped;
-  std::vector<size_t> present;  // indices into paths
+  std::vector<std::string> present;
+  size_t keptCurrent = SIZE_MAX;  // the kept current item's place among `present`
   for (size_t i = 0; i < paths.size(); ++i) {
     if (NamesAFile(paths[i])) {
-      present.push_back(i);
+      if (static_cast<int>(i) == current) keptCurrent = present.size();
+      present.push_back(paths[i]);
     } else if (!paths[i].empty()) {
       skipped.push_back(PrintableEntry(paths[i]) + ": not a readable file");
     }
   }
   LogSkipped(KeptListPath(), skipped);
-  int found = -1;
-  const int total = static_cast<int>(present.size());
-  for (int k = 0; k < total; ++k) {
-    if (!dialogs_.MeasuringProgress(k, total)) break;
-    const size_t i = present[static_cast<size_t>(k)];
-    const double duration = MeasureDuration(paths[i]);
-    if (!(duration > 0.0)) continue;
-    playlist_.AppendItem(MeasuredItem(paths[i], duration, player_.MeasuredTags()));
-    if (static_cast<int>(i) == current) found = playlist_.ItemCount() - 1;
-  }
-  dialogs_.MeasuringDone();
-  return found;
+  LoadHooks hooks;
+  hooks.joined = [this, keptCurrent, found = std::move(found)](size_t source) {
+    if (source == keptCurrent && found) found(playlist_.ItemCount() - 1);
+  };
+  AppendMeasured(std::move(present), std::move(hooks));
 }
 
 void PlaylistCommands::AddDropped(const std::vector<std::string>& paths) {
@@ -146,14 +150,13 @@ void PlaylistCommands::AddDropped(const std::vector<std::string>& paths) {
   for (const DroppedName& name : ExpandDroppedNames(paths)) {
     if (name.folder) continue;
     if (name.list) {
-      AppendMeasured(files);
+      LoadPlaylistFrom(name.path);  // it replaces the list, and ends what measures for it
       files.clear();
-      LoadPlaylistFrom(name.path);
       continue;
     }
     files.push_back(name.path);
   }
-  AppendMeasured(files);
+  AppendMeasured(std::move(files));
 }
 
 void PlaylistCommands::SavePlaylistFile() {

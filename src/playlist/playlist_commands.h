@@ -1,8 +1,10 @@
 // The playlist commands of the face: Open media file, Add, Remove, Clear, Load and Save (the .pla
-// file), with MeasureDuration, the length of a path as Add and Load measure it. The dialogs come
-// in through PlaylistDialogs, so tests drive the commands with chosen paths.
+// file), with MeasureDuration, the length of a path as Open measures it. The dialogs come in
+// through PlaylistDialogs, so tests drive the commands with chosen paths. Add, Load and a drop
+// hand their paths to the player's loading path (item_loading.h): the items join as they are
+// measured, and Open, Clear and Load end a measuring that still runs.
 //
-// Threading: UI thread only; the dialogs are modal and the timer keeps running behind them.
+// Threading: UI thread only; the file dialogs are modal and the timer keeps running behind them.
 #pragma once
 
 #include <functional>
@@ -26,9 +28,9 @@ class PlaylistDialogs {
   virtual std::optional<std::string> SavePlaylistFile() = 0;
   // A playlist file could not be read or written: `error` is the errno.
   virtual void FileError(const std::string& path, int error, bool writing) = 0;
-  // Measuring `total` files, before each one with how many are done: false when the user has
-  // cancelled (what was added so far stays). MeasuringDone ends it.
-  virtual bool MeasuringProgress(int done, int total) = 0;
+  // Measuring `total` files goes on in the background, `done` of them measured so far; `cancel`
+  // stops it (what was added so far stays) and may be kept until MeasuringDone ends it.
+  virtual void MeasuringProgress(int done, int total, const std::function<void()>& cancel) = 0;
   virtual void MeasuringDone() = 0;
 };
 
@@ -53,17 +55,18 @@ class PlaylistCommands {
   // Load without the dialog: the list is emptied, then filled from the file.
   void LoadPlaylistFrom(const std::string& path);
   // The list kept from the last run (kept_list.h) as Load fills a list: missing files skipped
-  // with one line each, the others measured. The index of the kept current item in the new
-  // list, or -1 when it is gone.
-  int RestoreKeptList(const std::vector<std::string>& paths, int current);
+  // with one line each, the others measured. `found` runs with the row of the kept current item
+  // when it has joined; never when it is gone.
+  void RestoreKeptList(const std::vector<std::string>& paths, int current, std::function<void(int row)> found);
 
-  // The length Add and Load give a path (ItemPlayer::MeasureDuration).
+  // The length Open gives a path (ItemPlayer::MeasureDuration).
   double MeasureDuration(const std::string& path) { return player_.MeasureDuration(path); }
+  // Measures the paths in order after any measuring that runs; those with a length join the list
+  // as they are measured, with the progress dialog for a long run. `hooks` hears each one.
+  void AppendMeasured(std::vector<std::string> paths, LoadHooks hooks = {});
 
  private:
   void DetachHeldSound();
-  // Measures each path in order and appends those with a length, while the user lets it go on.
-  void AppendMeasured(const std::vector<std::string>& paths);
 
   Playlist& playlist_;
   ItemPlayer& player_;

@@ -1,10 +1,7 @@
 // Threading: UI thread only (see playlist_dialogs.h).
 #include "playlist/playlist_dialogs.h"
 
-#include <QCoreApplication>
-
 #include "platform/system/dialogs.h"
-#include "platform/system/quit_signals.h"
 
 namespace quimbo {
 
@@ -42,24 +39,27 @@ void SystemPlaylistDialogs::FileError(const std::string& path, int error, bool w
   system::FileErrorBox(parent_, path, error, writing);
 }
 
-bool SystemPlaylistDialogs::MeasuringProgress(int done, int total) {
-  // A quit signal has dismissed the progress and asked the loops to return: stop here, so the
-  // command returns to the main loop, where the window closes.
-  if (system::CaughtQuitSignal() != 0) return false;
-  if (done == 0) clock_.start();
+void SystemPlaylistDialogs::MeasuringProgress(int done, int total, const std::function<void()>& cancel) {
+  if (!progress_ && !clock_.isValid()) clock_.start();
   if (!progress_ && clock_.elapsed() > 500) {
     progress_ = std::make_unique<QProgressDialog>(QStringLiteral("Measuring the files..."), QStringLiteral("Cancel"),
                                                   0, total, parent_);
-    progress_->setWindowModality(Qt::WindowModal);
+    progress_->setWindowModality(Qt::NonModal);
+    progress_->setAutoClose(false);
+    progress_->setAutoReset(false);
     progress_->setMinimumDuration(0);
+    QObject::connect(progress_.get(), &QProgressDialog::canceled, progress_.get(), [cancel] { cancel(); });
     progress_->show();
   }
-  if (!progress_) return true;
+  if (!progress_) return;
+  progress_->setMaximum(total);
   progress_->setValue(done);
-  QCoreApplication::processEvents();  // the timer's passes, the Cancel button, a quit signal
-  return progress_ && !progress_->wasCanceled() && system::CaughtQuitSignal() == 0;
 }
 
-void SystemPlaylistDialogs::MeasuringDone() { progress_.reset(); }
+void SystemPlaylistDialogs::MeasuringDone() {
+  clock_.invalidate();
+  // Cancel's own signal may be what ended the measuring: the dialog goes once that returns.
+  if (progress_) progress_.release()->deleteLater();
+}
 
 }  // namespace quimbo

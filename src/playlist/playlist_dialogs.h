@@ -23,9 +23,9 @@ class SystemPlaylistDialogs final : public PlaylistDialogs {
   std::optional<std::string> LoadPlaylistFile() override;
   std::optional<std::string> SavePlaylistFile() override;
   void FileError(const std::string& path, int error, bool writing) override;
-  // Shows a progress dialog with Cancel once measuring has taken half a second, and lets the
-  // face go on painting meanwhile.
-  bool MeasuringProgress(int done, int total) override;
+  // Shows a progress dialog with Cancel once measuring has taken half a second. It leaves the face
+  // alone (not modal): the face plays and paints what has joined meanwhile.
+  void MeasuringProgress(int done, int total, const std::function<void()>& cancel) override;
   void MeasuringDone() override;
 
  private:

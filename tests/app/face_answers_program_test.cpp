@@ -45,6 +45,7 @@ class FaceAnswers : public ::testing::Test {
     ASSERT_TRUE(app.InitInstance(options));
     view = app.View();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app.Frame()));
+    ASSERT_TRUE(RunUntil([&] { return !view->Measuring(); })) << "the files never finished joining";
   }
   std::string Tone(const std::string& name, double seconds) {
     const std::string path = dir.File(name);
@@ -78,6 +79,7 @@ class FaceAnswers : public ::testing::Test {
     QApplication::sendEvent(view, &enter);
     QDropEvent drop(QPointF(80, 125), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(view, &drop);
+    ASSERT_TRUE(RunUntil([&] { return !view->Measuring(); })) << "the dropped files never finished joining";
   }
   QImage Block(QRect r) const { return view->WindowSurface().Image().copy(r); }
   // The strip after two timer passes (the first after a change of the list's length restores the
@@ -156,12 +158,14 @@ TEST_F(FaceAnswers, ADropIsAlwaysACopy) {
   QApplication::sendEvent(view, &drop);
   EXPECT_TRUE(drop.isAccepted());
   EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+  ASSERT_TRUE(RunUntil([&] { return !view->Measuring(); }));
   EXPECT_EQ(view->PlaylistModel().ItemCount(), 1);
 
   // A source that offers no copy is refused: nothing of its would be taken.
   QDropEvent moveOnly(QPointF(80, 125), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(view, &moveOnly);
   EXPECT_FALSE(moveOnly.isAccepted());
+  EXPECT_FALSE(view->Measuring());
   EXPECT_EQ(view->PlaylistModel().ItemCount(), 1);
 }
 

@@ -53,6 +53,7 @@ class FaceInputProgram : public ::testing::Test {
     ASSERT_TRUE(app.InitInstance(options));
     view = app.View();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app.Frame()));
+    ASSERT_TRUE(RunUntil([&] { return !view->Measuring(); })) << "the files never finished joining";
     app.Frame()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(app.Frame()));
   }

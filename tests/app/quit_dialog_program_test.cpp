@@ -76,8 +76,16 @@ TEST_P(QuitWithDialog, ClosesInOrderAndEndsByTheSignal) {
   // A file on the command line, so that Save has a list to save.
   xprogram::Program program(x, config, {tone}, dir.File("stderr.txt"));
   ASSERT_TRUE(program.WaitForWindows(1)) << "the face never showed";
-  program.Click(kFaceX + row.x, kFaceY + row.y);
-  ASSERT_TRUE(program.WaitForWindows(2)) << "no dialog came up";
+  // The file joins the list once it has been measured, which may be after the face shows: until
+  // then Save has nothing to save and does nothing, so it is clicked again as a user would. (The
+  // other buttons always open their dialog: one click, so no second dialog follows the first.)
+  const bool untilListed = std::string(row.what) == "Save";
+  bool dialog = false;
+  for (int i = 0; i < (untilListed ? 10 : 1) && !dialog; ++i) {
+    program.Click(kFaceX + row.x, kFaceY + row.y);
+    dialog = program.WaitForWindows(2, untilListed ? 3000 : 30000);
+  }
+  ASSERT_TRUE(dialog) << "no dialog came up";
   if (row.measure) {
     // Typed into the dialog's name field and Enter pressed; on a loaded machine the name
     // completer can take keys, so a name not taken within a few seconds is typed again.

@@ -49,6 +49,7 @@ class DesktopFace : public ::testing::Test {
     options.arguments = {a, b};
     ASSERT_TRUE(app.InitInstance(options));
     view = app.View();
+    ASSERT_TRUE(RunUntil([&] { return !view->Measuring(); })) << "the files never finished joining";
     ASSERT_EQ(view->PlaylistModel().ItemCount(), 2);
     service = std::make_unique<desktop::DesktopService>(QDBusConnection::connectToBus(address, QStringLiteral("face-server")));
     ASSERT_EQ(service->ClaimOrHandOff({}), desktop::DesktopService::Claim::kOwner);

@@ -19,9 +19,10 @@ struct Rig : PlayerRig {
   int32_t volume = 0;
   bool displayRefresh = false;
   std::map<std::string, double> lengths;  // what the measuring player finds
+  // Measures on this thread: each hand-over has joined when Open returns.
+  TransportItemPlayer items{context, transport, [this](const std::string& p) { return lengths.count(p) ? lengths[p] : 0.0; }};
   DesktopPlayer player{{context, transport, [this] { return volume; }, [this](int32_t v) { volume = v; },
-                        [this](const std::string& p) { return lengths.count(p) ? lengths[p] : 0.0; },
-                        displayRefresh}};
+                        [this]() -> ItemLoading& { return items.Loading(); }, displayRefresh}};
 };
 
 TEST(DesktopPlayer, RepeatModesReadAsLoopAndShuffle) {
@@ -176,11 +177,11 @@ TEST(DesktopPlayer, HandedOverFilesReplaceTheListAndPlayOrJoinIt) {
   r.media.files[new1] = {30, 0};
   std::FILE* err = std::tmpfile();
 
-  EXPECT_EQ(r.player.Open({dir.File("missing.mp3"), more}, false, err), 0) << "more.mp3 measures no length";
+  r.player.Open({dir.File("missing.mp3"), more}, false, err);  // more.mp3 measures no length
   EXPECT_EQ(r.playlist.ItemCount(), 2) << "nothing playable: the list stays";
   EXPECT_EQ(r.media.loaded, "old2.mp3");
 
-  EXPECT_EQ(r.player.Open({new1, new2}, false, err), 2);
+  r.player.Open({new1, new2}, false, err);
   ASSERT_EQ(r.playlist.ItemCount(), 2);
   EXPECT_EQ(r.playlist.ItemAt(0).path, new1);
   EXPECT_EQ(r.playlist.currentIndex, 0);
@@ -189,7 +190,7 @@ TEST(DesktopPlayer, HandedOverFilesReplaceTheListAndPlayOrJoinIt) {
   EXPECT_TRUE(r.displayRefresh);
 
   r.lengths[more] = 10;
-  EXPECT_EQ(r.player.Open({more}, true, err), 1);
+  r.player.Open({more}, true, err);
   EXPECT_EQ(r.playlist.ItemCount(), 3);
   EXPECT_EQ(r.playlist.ItemAt(2).path, more);
   EXPECT_EQ(r.media.loaded, new1) << "enqueued: what plays goes on";

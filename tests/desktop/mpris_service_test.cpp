@@ -15,6 +15,8 @@
 #include "../playback/player_fakes.h"
 #include "desktop/mpris_adaptors.h"
 #include "desktop/mpris_service.h"
+#include "playback/transport.h"
+#include "playback/worker_loading.h"
 #include "private_bus.h"
 #include "test_media.h"
 
@@ -48,7 +50,11 @@ namespace {
 struct Rig : quimbo::testing::PlayerRig {
   int32_t volume = 0;
   bool displayRefresh = false;
-  DesktopPlayer player{{context, transport, [this] { return volume; }, [this](int32_t v) { volume = v; }, [](const std::string&) { return 60.0; }, displayRefresh}};
+  TransportItemPlayer items{context, transport, [](const std::string&) { return 60.0; }};
+  // Handed-over files are measured on a worker, as in the program: they join while the loop runs.
+  WorkerLoading loading{playlist, items, [] { return FileProbe([](const std::string&) { return MeasuredFile{60.0, {}}; }); }};
+  DesktopPlayer player{{context, transport, [this] { return volume; }, [this](int32_t v) { volume = v; },
+                        [this]() -> ItemLoading& { return loading; }, displayRefresh}};
 };
 
 class Mpris : public ::testing::Test {

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <map>
 
+#include "player_fakes.h"
+#include "playback/transport.h"
 #include "playlist/playlist.h"
 
 namespace quimbo {
@@ -26,14 +28,19 @@ class CommandLineFiles : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir); }
 
-  // Reads everything written to the error stream.
+  // Hands `args` to a player that measures on this thread, then copies its list into `list` and
+  // the number of items into `added`; answers everything written to the error stream.
   std::string Run(const std::vector<std::string>& args, Playlist& list, int& added) {
     std::FILE* err = std::tmpfile();
-    added = AppendCommandLineFiles(args, [this](const std::string& p) {
-      measured.push_back(p);
-      const auto it = lengths.find(fs::path(p).filename().string());
-      return it == lengths.end() ? 0.0 : it->second;
-    }, list, err);
+    testing::PlayerRig rig;
+    TransportItemPlayer player{rig.context, rig.transport, [this](const std::string& p) {
+                                 measured.push_back(p);
+                                 const auto it = lengths.find(fs::path(p).filename().string());
+                                 return it == lengths.end() ? 0.0 : it->second;
+                               }};
+    AppendCommandLineFiles(args, player.Loading(), err);
+    list = rig.playlist;
+    added = list.ItemCount();
     std::rewind(err);
     std::string text;
     for (int c; (c = std::fgetc(err)) != EOF;) text += static_cast<char>(c);

@@ -38,6 +38,7 @@ class PlayProgram : public ::testing::Test {
     options.arguments = files;
     ASSERT_TRUE(app.InitInstance(options));
     view = app.View();
+    ASSERT_TRUE(RunUntil([&] { return !view->Measuring(); })) << "the files never finished joining";
   }
   void Click(QPoint at) {
     for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
@@ -163,6 +164,7 @@ TEST_F(PlayProgram, FilesDroppedOnTheFaceJoinThePlaylist) {
   EXPECT_TRUE(enter.isAccepted());
   QDropEvent drop(QPointF(150, 150), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(view, &drop);
+  ASSERT_TRUE(RunUntil([&] { return !view->Measuring(); }));
   ASSERT_EQ(view->PlaylistModel().ItemCount(), 1);
   EXPECT_EQ(view->PlaylistModel().ItemAt(0).path, a);
   EXPECT_NEAR(view->PlaylistModel().ItemAt(0).duration, 1.0, 0.01);

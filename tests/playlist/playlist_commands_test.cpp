@@ -42,7 +42,9 @@ class FakeDialogs : public PlaylistDialogs {
   }
   // Cancelled once this many are done (-1: never).
   int cancelAfter = -1;
-  bool MeasuringProgress(int done, int) override { return cancelAfter < 0 || done < cancelAfter; }
+  void MeasuringProgress(int done, int, const std::function<void()>& cancel) override {
+    if (cancelAfter >= 0 && done >= cancelAfter) cancel();
+  }
   void MeasuringDone() override { ++measuringsDone; }
   int measuringsDone = 0;
 
@@ -468,7 +470,9 @@ TEST_F(LoadSave, TheKeptListComesBackWithoutWhatIsGone) {
     CommandRig rig;
     rig.Files({{a, 1}, {b, 2}});
     rig.Add({"old.mp3"});
-    EXPECT_EQ(rig.commands.RestoreKeptList(c.paths, c.current), c.want);
+    int found = -1;
+    rig.commands.RestoreKeptList(c.paths, c.current, [&found](int row) { found = row; });
+    EXPECT_EQ(found, c.want);
     std::vector<std::string> want;
     for (const std::string& p : c.paths) {
       if (p != gone) want.push_back(p);

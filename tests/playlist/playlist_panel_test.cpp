@@ -22,7 +22,7 @@ class NoDialogs : public PlaylistDialogs {
   std::optional<std::string> LoadPlaylistFile() override { return std::nullopt; }
   std::optional<std::string> SavePlaylistFile() override { return std::nullopt; }
   void FileError(const std::string&, int, bool) override {}
-  bool MeasuringProgress(int, int) override { return true; }
+  void MeasuringProgress(int, int, const std::function<void()>&) override {}
   void MeasuringDone() override {}
 };
 

@@ -18,8 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 #include "app/pelorix_app.h"
@@ -146,7 +148,11 @@ class PlaylistProgram : public ::testing::Test {
     ASSERT_TRUE(app.InitInstance(options));
     view = app.View();
   }
-  void Press(uint32_t id) { QTest::mouseClick(view->FaceButton(id), Qt::LeftButton, {}, QPoint(3, 3)); }
+  // A click on the face's button; what it gives to measure has joined when it returns.
+  void Press(uint32_t id) {
+    QTest::mouseClick(view->FaceButton(id), Qt::LeftButton, {}, QPoint(3, 3));
+    ASSERT_TRUE(RunUntil([&] { return !view->Measuring(); })) << "the files never finished joining";
+  }
   QImage Block(QRect r) const { return view->WindowSurface().Image().copy(r); }
   bool ShowsGlyph(const QImage& atlas, QRect glyph, FaceRectXYWH slot) const {
     return Block(QRect(slot.x, slot.y, slot.w, slot.h)) == atlas.copy(glyph).convertToFormat(view->WindowSurface().Image().format());
@@ -173,6 +179,65 @@ class PlaylistProgram : public ::testing::Test {
   CPelorixApp app;
   CPelorixView* view = nullptr;
 };
+
+// Many files on the command line: while the measuring worker is held at the last one, the face
+// plays the first and paints its row as the one playing, and the others have joined in order.
+TEST_F(PlaylistProgram, ManyFilesOnTheCommandLinePlayAndShowTheFirstBeforeTheLastIsMeasured) {
+  QPointer<CMainFrame> first = app.Frame();
+  first->close();
+  ASSERT_TRUE(RunUntil([&] { return first.isNull(); }));
+  const std::string tone = dir.File("tone.wav");
+  tm::WriteAudio(tone, tm::Sine(440, 0.3, 3.0, 8000, 1), tm::AudioFormat::kWavS16);
+  std::vector<std::string> files;
+  for (int i = 0; i < 200; ++i) {
+    files.push_back(dir.File("f" + std::to_string(1000 + i) + ".wav"));
+    std::filesystem::copy_file(tone, files.back());
+  }
+  struct Gate {
+    std::mutex mu;
+    std::condition_variable cv;
+    bool held = false, released = false;
+    void Release() {
+      {
+        const std::lock_guard lock(mu);
+        released = true;
+      }
+      cv.notify_all();
+    }
+    bool Held() {
+      const std::lock_guard lock(mu);
+      return held;
+    }
+  } gate;
+  CPelorixApp::Options options;
+  options.arguments = files;
+  options.beforeMeasuring = [&gate, last = files.back()](const std::string& path) {
+    if (path != last) return;
+    std::unique_lock lock(gate.mu);
+    gate.held = true;
+    gate.cv.wait(lock, [&] { return gate.released; });
+  };
+  CPelorixApp many;
+  struct ReleaseAtEnd {  // before `many` goes, which waits for its worker
+    Gate& gate;
+    ~ReleaseAtEnd() { gate.Release(); }
+  } releaseAtEnd{gate};
+  ASSERT_TRUE(many.InitInstance(options));
+  view = many.View();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(many.Frame()));
+  ASSERT_TRUE(RunUntil([&] { return gate.Held(); }));
+  ASSERT_TRUE(RunUntil([&] { return view->PlaylistModel().ItemCount() == 199; }));
+  ASSERT_TRUE(RunUntil([&] {
+    return view->MediaPlayer()->GetPlayState() == PlayState::kPlaying && CurrentColourPixels(0) > 0;
+  })) << "the first row is painted as the one playing";
+  EXPECT_TRUE(view->Measuring());
+  EXPECT_EQ(view->PlaylistModel().currentIndex, 0);
+  gate.Release();
+  ASSERT_TRUE(RunUntil([&] { return !view->Measuring(); }));
+  std::vector<std::string> listed;
+  for (const PlayItem& item : view->PlaylistModel()) listed.push_back(item.path);
+  EXPECT_EQ(listed, files);
+}
 
 TEST_F(PlaylistProgram, ANewUserBuildsSavesAndReloadsAListAndPlaysItsSecondRow) {
   tm::QuietFfmpegLog();
@@ -335,6 +400,7 @@ TEST_F(PlaylistProgram, AClosedAndReopenedProgramShowsTheSameListPausedWhereItWa
 
   CPelorixApp again;
   ASSERT_TRUE(again.InitInstance({}));
+  ASSERT_TRUE(RunUntil([&] { return !again.View()->Measuring(); }));
   const Playlist& list = again.View()->PlaylistModel();
   ASSERT_EQ(list.ItemCount(), 2);
   EXPECT_EQ(list.ItemAt(0).path, a);
@@ -354,6 +420,7 @@ TEST_F(PlaylistProgram, AClosedAndReopenedProgramShowsTheSameListPausedWhereItWa
   options.arguments = {a};
   options.enqueue = true;
   ASSERT_TRUE(withFiles.InitInstance(options));
+  ASSERT_TRUE(RunUntil([&] { return !withFiles.View()->Measuring(); }));
   EXPECT_EQ(withFiles.View()->PlaylistModel().ItemCount(), 1);
   ASSERT_TRUE(close(withFiles));
 
@@ -365,6 +432,7 @@ TEST_F(PlaylistProgram, AClosedAndReopenedProgramShowsTheSameListPausedWhereItWa
   { std::ofstream(ini, std::ios::binary) << settings; }
   CPelorixApp notKept;
   ASSERT_TRUE(notKept.InitInstance({}));
+  EXPECT_FALSE(notKept.View()->Measuring());
   EXPECT_EQ(notKept.View()->PlaylistModel().ItemCount(), 0);
 }
 
