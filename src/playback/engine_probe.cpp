@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/media/engine_loader.h"
+#include "playback/open_target.h"
 
 namespace quimbo {
 
@@ -18,9 +19,10 @@ FileProbe EngineFileProbe() {
       (*engine)->SetAutoStart(false);
     }
     media::IMediaEngine& e = **engine;
-    if (!e.Open(path)) return file;
+    const OpenTarget target = OpenTargetOf(path);  // a cue sheet's track: its range, its names
+    if (!e.Open(target.file, target.range)) return file;
     file.duration = e.Duration();
-    const media::MediaTags t = e.Tags();
+    const media::MediaTags t = target.tags ? *target.tags : e.Tags();
     file.tags = {t.title, t.artist, t.album};
     return file;
   };

@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "platform/media/engine_loader.h"
-#include "playlist/album_cue.h"
+#include "playback/open_target.h"
 #include "playback/printable_name.h"
 #include "playback/ui_post.h"
 
@@ -86,36 +86,9 @@ void CMediaPlayer2::Deliver(const media::EngineEvent& e) {
   }
 }
 
-namespace {
-
-// What an item's path plays: the file itself, or for a track of a cue sheet its range of the
-// album's file (read afresh from the sheet) under the sheet's names.
-struct ItemSource {
-  std::string file;
-  media::MediaRange range;
-  std::optional<media::MediaTags> tags;  // when they are not the file's
-};
-ItemSource SourceOf(const std::string& path) {
-  ItemSource source{path, {}, std::nullopt};
-  if (!IsCueTrackPath(path)) return source;
-  std::string why;
-  if (const std::optional<CueTrack> track = ResolveCueTrack(path, &why)) {
-    source.file = track->file;
-    source.range = {track->start, track->end};
-    const std::string title = track->tags.title.empty() ? CueTrackName(*track) : track->tags.title;
-    const std::string artist = track->tags.title.empty() ? std::string() : track->tags.artist;
-    source.tags = media::MediaTags{title, artist, track->tags.album};
-  } else if (!why.empty()) {
-    std::fprintf(stderr, "quimbo: %s\n", why.c_str());
-  }
-  return source;
-}
-
-}  // namespace
-
 void CMediaPlayer2::SetFileName(const std::string& path) {
   media::IMediaEngine* e = impl_->Engine();
-  const ItemSource source = SourceOf(path);
+  const OpenTarget source = OpenTargetOf(path);
   impl_->itemTags = source.tags;
   impl_->queuedTags.reset();
   if ((e && e->Open(source.file, source.range)) || !impl_->autoStart) return;
@@ -137,7 +110,7 @@ void CMediaPlayer2::QueueNext(const std::string& path) {
     impl_->engine->QueueNext(std::string(), {});
     return;
   }
-  const ItemSource source = SourceOf(path);
+  const OpenTarget source = OpenTargetOf(path);
   impl_->queuedTags = source.tags;
   impl_->engine->QueueNext(source.file, source.range);
 }

@@ -133,7 +133,10 @@ void WorkerLoading::Deliver(std::vector<Entry>& batch) {
   for (Entry& e : batch) {
     auto it = jobs_.find(e.job);
     if (it == jobs_.end() || it->second.over) continue;  // cancelled since it was measured
-    if (e.onUiThread) e.file.duration = player_.MeasureDuration(e.path);
+    if (e.onUiThread) {
+      e.file.duration = player_.MeasureDuration(e.path);
+      e.file.tags = player_.MeasuredTags();  // the disc's CD-Text
+    }
     if (touched.empty() || touched.back() != e.job) touched.push_back(e.job);
     // The job stays in the map while delivering, whatever its hooks do.
     it->second.load.Take(e.source, e.file, playlist_);

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "app/pelorix_app.h"
+#include "run_until.h"
 #include "cd_image.h"
 #include "playback/cd_audio.h"
 
@@ -65,6 +66,7 @@ class CdProgram : public ::testing::Test {
     QApplication::sendEvent(&view, &enter);
     QDropEvent drop(QPointF(80, 125), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&view, &drop);
+    ASSERT_TRUE(RunUntil([&] { return !view.Measuring(); })) << "the dropped list never finished joining";
   }
   QTemporaryDir dir;
   QByteArray saved;

@@ -519,7 +519,9 @@ TEST_F(LoadSave, ACueSheetLoadsItsTracksAndEveryListFormatKeepsThem) {
   }
   CommandRig kept;
   kept.Files({{tracks[1], 30}});
-  EXPECT_EQ(kept.commands.RestoreKeptList({(dir / "other.cue#1").string(), tracks[1]}, 1), 0);
+  int found = -1;
+  kept.commands.RestoreKeptList({(dir / "other.cue#1").string(), tracks[1]}, 1, [&found](int row) { found = row; });
+  EXPECT_EQ(found, 0);
   EXPECT_EQ(kept.Paths(), (std::vector<std::string>{tracks[1]})) << "a track of a sheet that is gone is skipped";
 }
 
