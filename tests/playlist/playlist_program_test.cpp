@@ -190,7 +190,9 @@ TEST_F(PlaylistProgram, ManyFilesOnTheCommandLinePlayAndShowTheFirstBeforeTheLas
   tm::WriteAudio(tone, tm::Sine(440, 0.3, 3.0, 8000, 1), tm::AudioFormat::kWavS16);
   std::vector<std::string> files;
   for (int i = 0; i < 200; ++i) {
-    files.push_back(dir.File("f" + std::to_string(1000 + i) + ".wav"));
+    std::string name = std::to_string(1000 + i);  // appended: GCC 12 at -O2 takes "f" + string for an overlapping copy
+    name += ".wav";
+    files.push_back(dir.File(name));
     std::filesystem::copy_file(tone, files.back());
   }
   struct Gate {
