@@ -1,9 +1,13 @@
 // quimbo_bench_key: how clean the card's key shift is, against sox's pitch effect on the same
 // input (and, where the library is there, Rubber Band in its real-time mode).
 //
-//   quimbo_bench_key write DIR           writes DIR/tone.f32 and DIR/chord.f32 (48 kHz stereo)
+//   quimbo_bench_key names               the sounds measured, one a line (tone110 ... chord)
+//   quimbo_bench_key write DIR           writes DIR/NAME.f32 for each (48 kHz stereo)
 //   quimbo_bench_key measure DIR         the card's stage (and Rubber Band) at -4 and +4, and
-//                                        DIR/sox_tone_-4.f32 ... when sox has made them
+//                                        DIR/sox_NAME_-4.f32 ... when sox has made them
+//
+// The tones: 1 kHz has a period of a whole 48 frames, so a stretch that splices at whole frames
+// lines it up by luck; 110 Hz, 440 Hz, 1.1 kHz and 3.3 kHz do not divide the rate.
 //
 // The figure: the energy more than 15 Hz away from the shifted partials against all of it, in a
 // 1 s Hann window taken 2 s in (well past any start-up), in dB; the pitch error of each partial
@@ -37,17 +41,23 @@ double ThreadCpu() {
   return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-std::vector<double> Partials(bool chord) {
-  return chord ? std::vector<double>{440.0, 554.365, 659.255} : std::vector<double>{1000.0};
+struct Input {
+  std::string name;
+  std::vector<double> partials;
+};
+const std::vector<Input>& Inputs() {
+  static const std::vector<Input> all = {{"tone110", {110.0}},   {"tone440", {440.0}},   {"tone1000", {1000.0}},
+                                         {"tone1100", {1100.0}}, {"tone3300", {3300.0}}, {"chord", {440.0, 554.365, 659.255}}};
+  return all;
 }
 
-Sound Make(bool chord) {
+Sound Make(const std::vector<double>& parts) {
   const size_t n = size_t(kSeconds * kRate);
   Sound x(2 * n);
-  const std::vector<double> parts = Partials(chord);
+  const double amplitude = parts.size() > 1 ? 0.25 : 0.5;
   for (size_t i = 0; i < n; ++i) {
     double v = 0;
-    for (double f : parts) v += (chord ? 0.25 : 0.5) * std::sin(2 * std::numbers::pi * f * double(i) / kRate);
+    for (double f : parts) v += amplitude * std::sin(2 * std::numbers::pi * f * double(i) / kRate);
     x[2 * i] = x[2 * i + 1] = float(v);
   }
   return x;
@@ -77,12 +87,13 @@ Sound Read(const std::string& path) {
 }
 
 void Print(const char* who, const std::string& what, int steps, const Figure& f, const char* more) {
-  std::printf("%-6s %+d %-22s dirt_db=%.1f worst_cents=%.2f %s\n", what.c_str(), steps, who, f.dirtDb, f.worstCents, more);
+  std::printf("%-8s %+d %-22s dirt_db=%.1f worst_cents=%.2f %s\n", what.c_str(), steps, who, f.dirtDb, f.worstCents, more);
 }
 
 // The card's stage, as the card runs it: 512-frame blocks in place.
-void Card(const Sound& in, const std::string& what, int steps, const std::vector<double>& want) {
-  quimbo::card::KeyStage stage;
+void Card(const Sound& in, const std::string& what, int steps, const std::vector<double>& want,
+          quimbo::card::KeyStage::Stretcher stretcher) {
+  quimbo::card::KeyStage stage(stretcher);
   stage.Configure(kRate, 2);
   stage.SetSemitones(steps);
   stage.Flush();
@@ -93,7 +104,8 @@ void Card(const Sound& in, const std::string& what, int steps, const std::vector
   char more[128];
   std::snprintf(more, sizeof more, "delay_ms=%.1f length=kept core_percent=%.2f", 1000.0 * double(stage.LatencyFrames()) / kRate,
                 100 * cpu / kSeconds);
-  Print("quimbo", what, steps, Measure(y, size_t(2 * kRate) + size_t(stage.LatencyFrames()), want), more);
+  const bool ours = stretcher == quimbo::card::KeyStage::Stretcher::kWsola;
+  Print(ours ? "quimbo_wsola" : "quimbo_soundtouch", what, steps, Measure(y, size_t(2 * kRate) + size_t(stage.LatencyFrames()), want), more);
 }
 
 #ifdef QUIMBO_BENCH_RUBBERBAND
@@ -127,23 +139,30 @@ void Rubber(const Sound& in, const std::string& what, int steps, const std::vect
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string mode = argc == 3 ? argv[1] : "", dir = argc == 3 ? argv[2] : "";
-  if (mode != "write" && mode != "measure") {
-    std::fprintf(stderr, "usage: quimbo_bench_key write|measure DIR\n");
+  const std::string mode = argc >= 2 ? argv[1] : "", dir = argc == 3 ? argv[2] : "";
+  if (mode == "names" && argc == 2) {
+    for (const Input& i : Inputs()) std::printf("%s\n", i.name.c_str());
+    return 0;
+  }
+  if ((mode != "write" && mode != "measure") || argc != 3) {
+    std::fprintf(stderr, "usage: quimbo_bench_key names | write DIR | measure DIR\n");
     return 2;
   }
-  for (const bool chord : {false, true}) {
-    const std::string what = chord ? "chord" : "tone";
-    const Sound in = Make(chord);
+  for (const Input& input : Inputs()) {
+    const std::string& what = input.name;
+    const Sound in = Make(input.partials);
     if (mode == "write") {
       std::ofstream(dir + "/" + what + ".f32", std::ios::binary)
           .write(reinterpret_cast<const char*>(in.data()), std::streamsize(in.size() * sizeof(float)));
       continue;
     }
+    // What the reading gives the unshifted input: the floor of the measurement itself.
+    Print("input_unshifted", what, 0, Measure(in, size_t(2 * kRate), input.partials), "");
     for (const int steps : {-4, 4}) {
-      std::vector<double> want = Partials(chord);
+      std::vector<double> want = input.partials;
       for (double& f : want) f *= std::pow(2.0, steps / 12.0);
-      Card(in, what, steps, want);
+      Card(in, what, steps, want, quimbo::card::KeyStage::Stretcher::kWsola);
+      Card(in, what, steps, want, quimbo::card::KeyStage::Stretcher::kSoundTouch);
 #ifdef QUIMBO_BENCH_RUBBERBAND
       Rubber(in, what, steps, want, false);
       Rubber(in, what, steps, want, true);

@@ -12,16 +12,45 @@ namespace quimbo::card {
 namespace {
 constexpr int kStagingFrames = 1024;
 constexpr int kCalibrateStep = 16;  // the finest piece the delay is measured with
+
+// Our stretch's settings (ms), chosen by measuring in bench/run effects.
+// Each output stride is one whole crossfade (segment twice the overlap): the phase of what the
+// splices cannot line up (a chord's partials) moves evenly all the time instead of in steps.
+constexpr WsolaStretch::Settings kWsolaSettings{100, 15, 50};
+
+// SoundTouch's WSOLA with longer overlaps than its defaults (steadier partials) and its quick
+// seek (as clean here as the full one, at half the cost). It splices at whole frames.
+class SoundTouchStretch final : public TimeStretch {
+ public:
+  SoundTouchStretch(int rate, int channels, double ratio) {
+    s_.setSampleRate(static_cast<unsigned>(rate));
+    s_.setChannels(static_cast<unsigned>(channels));
+    s_.setTempo(1.0 / ratio);
+    s_.setSetting(SETTING_USE_QUICKSEEK, 1);
+    s_.setSetting(SETTING_SEQUENCE_MS, 60);
+    s_.setSetting(SETTING_SEEKWINDOW_MS, 15);
+    s_.setSetting(SETTING_OVERLAP_MS, 28);
+  }
+  void Put(const float* in, int frames) noexcept override { s_.putSamples(in, static_cast<unsigned>(frames)); }
+  int Take(float* out, int room) noexcept override {
+    return static_cast<int>(s_.receiveSamples(out, static_cast<unsigned>(room)));
+  }
+  void Clear() noexcept override { s_.clear(); }
+
+ private:
+  soundtouch::SoundTouch s_;
+};
+
 }  // namespace
 
-KeyStage::KeyStage() = default;
+KeyStage::KeyStage(Stretcher stretcher) : stretcher_(stretcher) {}
 KeyStage::~KeyStage() = default;
 
 template <typename Take>
 void KeyStage::Feed(Shifter& s, const float* in, int frames, Take take, bool counting) noexcept {
-  s.stretch->putSamples(in, static_cast<unsigned>(frames));
-  while (unsigned n = s.stretch->receiveSamples(stretched_.data(), kStagingFrames)) {
-    const int got = s.resample.Process(stretched_.data(), static_cast<int>(n), counting ? nullptr : staging_.data(),
+  s.stretch->Put(in, frames);
+  while (int n = s.stretch->Take(stretched_.data(), kStagingFrames)) {
+    const int got = s.resample.Process(stretched_.data(), n, counting ? nullptr : staging_.data(),
                                        2 * kStagingFrames);
     if (got > 0) take(static_cast<unsigned>(got));
   }
@@ -54,16 +83,14 @@ void KeyStage::Prepare() {
     Shifter& s = shifters_[step - kMinStep];
     if (step == 0) continue;
     const double ratio = std::pow(2.0, step / 12.0);
-    s.stretch = std::make_unique<soundtouch::SoundTouch>();
-    s.stretch->setSampleRate(static_cast<unsigned>(rate));
-    s.stretch->setChannels(static_cast<unsigned>(channels));
-    s.stretch->setTempo(1.0 / ratio);
-    s.stretch->setSetting(SETTING_USE_QUICKSEEK, 1);  // as clean here as the full seek, at half the cost
-    s.stretch->setSetting(SETTING_SEQUENCE_MS, kSequenceMs);
-    s.stretch->setSetting(SETTING_SEEKWINDOW_MS, kSeekWindowMs);
-    s.stretch->setSetting(SETTING_OVERLAP_MS, kOverlapMs);
+    if (stretcher_ == Stretcher::kSoundTouch) {
+      s.stretch = std::make_unique<SoundTouchStretch>(rate, channels, ratio);
+    } else {
+      auto w = std::make_unique<WsolaStretch>();
+      w->Configure(rate, channels, ratio, kPiece, kWsolaSettings);
+      s.stretch = std::move(w);
+    }
     s.resample.Configure(ratio, channels, kStagingFrames);
-    s.stretch->clear();
     int64_t fed = 0, produced = 0;
     for (int64_t i = 0; i < rate / 2; i += kCalibrateStep) {
       Feed(s, silence.data(), kCalibrateStep, [&](unsigned n) { produced += n; }, true);
@@ -87,7 +114,7 @@ void KeyStage::Prepare() {
 }
 
 void KeyStage::Restart(Shifter& s) {
-  s.stretch->clear();
+  s.stretch->Clear();
   s.resample.Reset();
   s.written = s.read = s.fed = 0;
 }

@@ -1,15 +1,15 @@
-// Key shift: the pitch moves by -4 to +4 semitones while the tempo stays, through SoundTouch.
+// Key shift: the pitch moves by -4 to +4 semitones while the tempo stays.
 // At 0 the stage is out of the path (the block is left untouched, no latency).
 //
-// Each step stretches the sound in time by the pitch ratio with SoundTouch (WSOLA, at the
-// sound's own rate, with longer overlaps than its defaults: steadier partials, measured in
-// bench/run effects), then resamples it back to its length (StreamResampler), which moves the
-// pitch; sox's pitch effect is built the same way. Stretching first leaves a tone whose period is
-// a whole number of frames as clean as the resampler; SoundTouch's own pitch setting resamples
-// first for a shift down, and its resampler alone holds the sound back some 90 ms.
+// Each step stretches the sound in time by the pitch ratio (WsolaStretch, dsp_stretch.h: our own
+// WSOLA with its splices lined up to a fraction of a frame, so a tone of any frequency goes on in
+// phase), then resamples it back to its length (StreamResampler), which moves the pitch; sox's
+// pitch effect is built the same way. SoundTouch's stretch can stand in for ours
+// (Stretcher::kSoundTouch) for comparing: it splices at whole frames, which leaves a tone whose
+// period is not a whole number of frames 20 to 40 dB dirtier (bench/run effects).
 //
-// SoundTouch allocates when its pitch changes, so the stage makes one pair per step at
-// Configure, each with its ratio fixed, and switches between them: the new one is fed from the
+// A stretch may allocate when its ratio changes (SoundTouch does), so the stage makes one pair per
+// step at Configure, each with its ratio fixed, and switches between them: the new one is fed from the
 // moment of the change, and once it has its first output the stage crossfades to it. Every
 // instance runs with the same fixed delay (LatencyFrames), measured at Configure, so the output
 // keeps its place in time across a change; the card subtracts that delay from the position heard.
@@ -28,10 +28,7 @@
 #include "platform/card/dsp_chain.h"
 #include "platform/card/dsp_parts.h"
 #include "platform/card/dsp_resample.h"
-
-namespace soundtouch {
-class SoundTouch;
-}
+#include "platform/card/dsp_stretch.h"
 
 namespace quimbo::card {
 
@@ -40,7 +37,9 @@ class KeyStage final : public DspStage {
   static constexpr int kMinStep = -4;
   static constexpr int kMaxStep = 4;
 
-  KeyStage();
+  // The time stretch the steps run: our own (the card's) or SoundTouch's, kept for comparing.
+  enum class Stretcher { kWsola, kSoundTouch };
+  explicit KeyStage(Stretcher stretcher = Stretcher::kWsola);
   ~KeyStage() override;
 
   void SetSemitones(int steps) { target_.store(steps, std::memory_order_relaxed); }
@@ -66,13 +65,11 @@ class KeyStage final : public DspStage {
 
  private:
   static constexpr int kSteps = kMaxStep - kMinStep + 1;
-  static constexpr int kPiece = 256;  // frames fed to SoundTouch at a time
-  // The stretch's WSOLA settings (ms): sequence, seek window, overlap.
-  static constexpr int kSequenceMs = 60, kSeekWindowMs = 15, kOverlapMs = 28;
+  static constexpr int kPiece = 256;  // frames fed to the stretch at a time
 
   // One pitch step: its stretch and resampler, and the ring its output waits in until it is due.
   struct Shifter {
-    std::unique_ptr<soundtouch::SoundTouch> stretch;
+    std::unique_ptr<TimeStretch> stretch;
     StreamResampler resample;
     std::vector<float> ring;  // interleaved, capacity ringFrames
     int64_t written = 0, read = 0;
@@ -96,6 +93,7 @@ class KeyStage final : public DspStage {
   std::atomic<bool> ready_{false};      // set by Prepare once every step is, read by Process
   bool onDemand_ = false;
 
+  const Stretcher stretcher_;
   // Rendering thread (and Configure/Flush) only.
   int rate_ = 48000;
   int channels_ = 2;

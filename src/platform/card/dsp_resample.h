@@ -20,12 +20,9 @@ class StreamResampler {
   static constexpr int kTaps = 2 * kHalf;
   static constexpr int kPhases = 256;
 
-  // `maxInput`: the most frames one Process call gets. Allocates; not while rendering.
-  void Configure(double ratio, int channels, int maxInput) {
-    ratio_ = ratio;
-    channels_ = channels;
-    // Below the lower of the two Nyquist limits, with room for the transition band.
-    const double cutoff = 0.5 * std::min(1.0, 1.0 / ratio) * 0.92;
+  // One kernel: kTaps taps for the point read `frac` (0 .. 1) of a frame past tap kHalf - 1,
+  // `cutoff` in cycles per frame; the taps sum to 1. Never allocates.
+  static void SincKernel(double frac, double cutoff, float* taps) noexcept {
     const double beta = 8.6;  // Kaiser: about 85 dB down outside the band
     const auto bessel = [](double x) {
       double sum = 1, term = 1;
@@ -35,22 +32,32 @@ class StreamResampler {
       }
       return sum;
     };
-    table_.assign(static_cast<size_t>(kPhases + 1) * kTaps, 0.0f);
-    for (int p = 0; p <= kPhases; ++p) {
-      const double frac = double(p) / kPhases;
-      double sum = 0;
-      std::vector<double> h(kTaps);
-      for (int j = 0; j < kTaps; ++j) {
-        const double d = frac + (kHalf - 1 - j);  // from tap j to the point read
-        const double x = 2 * cutoff * d;
-        const double sinc = d == 0 ? 1.0 : std::sin(std::numbers::pi * x) / (std::numbers::pi * x);
-        const double w = d / kHalf;
-        const double win = std::fabs(w) >= 1 ? 0.0 : bessel(beta * std::sqrt(1 - w * w)) / bessel(beta);
-        h[j] = 2 * cutoff * sinc * win;
-        sum += h[j];
-      }
-      for (int j = 0; j < kTaps; ++j) table_[static_cast<size_t>(p) * kTaps + j] = static_cast<float>(h[j] / sum);
+    double h[kTaps];
+    double sum = 0;
+    for (int j = 0; j < kTaps; ++j) {
+      const double d = frac + (kHalf - 1 - j);  // from tap j to the point read
+      const double x = 2 * cutoff * d;
+      const double sinc = d == 0 ? 1.0 : std::sin(std::numbers::pi * x) / (std::numbers::pi * x);
+      const double w = d / kHalf;
+      const double win = std::fabs(w) >= 1 ? 0.0 : bessel(beta * std::sqrt(1 - w * w)) / bessel(beta);
+      h[j] = 2 * cutoff * sinc * win;
+      sum += h[j];
     }
+    for (int j = 0; j < kTaps; ++j) taps[j] = static_cast<float>(h[j] / sum);
+  }
+  // kPhases + 1 kernels, row p for the point read p / kPhases. Allocates.
+  static std::vector<float> SincTable(double cutoff) {
+    std::vector<float> table(static_cast<size_t>(kPhases + 1) * kTaps, 0.0f);
+    for (int p = 0; p <= kPhases; ++p) SincKernel(double(p) / kPhases, cutoff, &table[static_cast<size_t>(p) * kTaps]);
+    return table;
+  }
+
+  // `maxInput`: the most frames one Process call gets. Allocates; not while rendering.
+  void Configure(double ratio, int channels, int maxInput) {
+    ratio_ = ratio;
+    channels_ = channels;
+    // Below the lower of the two Nyquist limits, with room for the transition band.
+    table_ = SincTable(0.5 * std::min(1.0, 1.0 / ratio) * 0.92);
     buf_.assign(static_cast<size_t>(kTaps + maxInput + 1) * channels, 0.0f);
     Reset();
   }
