@@ -13,10 +13,12 @@ namespace {
 constexpr int kStagingFrames = 1024;
 constexpr int kCalibrateStep = 16;  // the finest piece the delay is measured with
 
-// Our stretch's settings (ms), chosen by measuring in bench/run effects.
+// Our stretch's settings (ms), chosen by measuring in bench/run effects: segment, search, overlap.
 // Each output stride is one whole crossfade (segment twice the overlap): the phase of what the
 // splices cannot line up (a chord's partials) moves evenly all the time instead of in steps.
-constexpr WsolaStretch::Settings kWsolaSettings{100, 15, 50};
+// Longer segments smear where a sound starts or stops by more (a sound's end comes out up to
+// about 2 x overlap x |1 - ratio| late or early); 45 ms keeps that near 18 ms at four steps.
+constexpr WsolaStretch::Settings kWsolaSettings{90, 15, 45};
 
 // SoundTouch's WSOLA with longer overlaps than its defaults (steadier partials) and its quick
 // seek (as clean here as the full one, at half the cost). It splices at whole frames.

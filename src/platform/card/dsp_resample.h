@@ -59,6 +59,7 @@ class StreamResampler {
     // Below the lower of the two Nyquist limits, with room for the transition band.
     table_ = SincTable(0.5 * std::min(1.0, 1.0 / ratio) * 0.92);
     buf_.assign(static_cast<size_t>(kTaps + maxInput + 1) * channels, 0.0f);
+    kernel_.assign(static_cast<size_t>(kTaps) * channels, 0.0f);
     Reset();
   }
   void Reset() {
@@ -98,19 +99,34 @@ class StreamResampler {
       const float f = static_cast<float>(pf - p);
       const float* h0 = &table_[static_cast<size_t>(p) * kTaps];
       const float* h1 = h0 + kTaps;
-      for (int c = 0; c < ch; ++c) {
-        const float* x = &buf_[static_cast<size_t>(i) * ch + c];
-        // Four partial sums each: independent additions the processor can overlap.
-        float a[4] = {}, b[4] = {};
-        for (int j = 0; j < kTaps; j += 4) {
-          for (int k = 0; k < 4; ++k) {
-            const float v = x[static_cast<size_t>(j + k) * ch];
-            a[k] += h0[j + k] * v;
-            b[k] += h1[j + k] * v;
-          }
+      const float* x = &buf_[static_cast<size_t>(i) * ch];
+      float* o = out + static_cast<size_t>(n) * ch;
+      if (16 % ch == 0) {
+        // The kernel between the two phases, each tap once per channel, laid out as the frames
+        // are: one run of multiply-adds over contiguous samples, sixteen lanes at a time.
+        for (int j = 0; j < kTaps; ++j) {
+          const float h = h0[j] + f * (h1[j] - h0[j]);
+          for (int c = 0; c < ch; ++c) kernel_[static_cast<size_t>(j * ch + c)] = h;
         }
-        const float sa = (a[0] + a[1]) + (a[2] + a[3]), sb = (b[0] + b[1]) + (b[2] + b[3]);
-        out[static_cast<size_t>(n) * ch + c] = sa + f * (sb - sa);
+        float acc[16] = {};
+        for (int m = 0; m < kTaps * ch; m += 16) {
+          for (int t = 0; t < 16; ++t) acc[t] += kernel_[static_cast<size_t>(m + t)] * x[m + t];
+        }
+        for (int c = 0; c < ch; ++c) {
+          float sum = 0;
+          for (int t = c; t < 16; t += ch) sum += acc[t];
+          o[c] = sum;
+        }
+      } else {
+        for (int c = 0; c < ch; ++c) {
+          float a = 0, b = 0;
+          for (int j = 0; j < kTaps; ++j) {
+            const float v = x[static_cast<size_t>(j) * ch + c];
+            a += h0[j] * v;
+            b += h1[j] * v;
+          }
+          o[c] = a + f * (b - a);
+        }
       }
       ++n;
       at_ += ratio_;
@@ -123,6 +139,7 @@ class StreamResampler {
   int channels_ = 2;
   std::vector<float> table_;
   std::vector<float> buf_;
+  std::vector<float> kernel_;  // the interpolated kernel, each tap repeated for every channel
   int frames_ = 0;
   double at_ = 0;  // where the next output is read, in frames of buf_ (before the tap offset)
 };

@@ -14,7 +14,8 @@ namespace {
 
 constexpr int kHalf = StreamResampler::kHalf;
 constexpr int kTaps = StreamResampler::kTaps;
-constexpr int kEdge = 3;  // frames past the searched window that refining the peak may read
+constexpr int kCoarse = 4;  // the search's step, frames
+constexpr int kEdge = kCoarse;  // frames past the searched window that refining the peak may read
 
 // Sum of a[i] * b[i]: eight partial sums the processor can overlap.
 double Dot(const float* a, const float* b, int n) noexcept {
@@ -105,32 +106,40 @@ void WsolaStretch::Put(const float* in, int frames) noexcept {
 }
 
 void WsolaStretch::Read(int at, int from, int to, float* out) const noexcept {
-  const int ch = channels_;
-  for (int i = from; i < to; ++i) {
-    const float* x = &in_[static_cast<size_t>(at + i - (kHalf - 1)) * ch];
-    for (int c = 0; c < ch; ++c) {
-      float s[4] = {};
-      for (int j = 0; j < kTaps; j += 4) {
-        for (int k = 0; k < 4; ++k) s[k] += kernel_[static_cast<size_t>(j + k)] * x[static_cast<size_t>(j + k) * ch + c];
-      }
-      out[static_cast<size_t>(i - from) * ch + c] = (s[0] + s[1]) + (s[2] + s[3]);
+  // The fraction is the same for the whole segment: one filter over the interleaved samples,
+  // sixteen outputs at a time (each tap a channel's stride further on).
+  const int ch = channels_, samples = (to - from) * ch;
+  const float* base = &in_[static_cast<size_t>(at + from - (kHalf - 1)) * ch];
+  int m = 0;
+  for (; m + 16 <= samples; m += 16) {
+    float acc[16] = {};
+    for (int j = 0; j < kTaps; ++j) {
+      const float h = kernel_[static_cast<size_t>(j)];
+      const float* x = base + m + j * ch;
+      for (int t = 0; t < 16; ++t) acc[t] += h * x[t];
     }
+    std::memcpy(out + m, acc, sizeof acc);
+  }
+  for (; m < samples; ++m) {
+    float acc = 0;
+    for (int j = 0; j < kTaps; ++j) acc += kernel_[static_cast<size_t>(j)] * base[m + j * ch];
+    out[m] = acc;
   }
 }
 
 int WsolaStretch::Search(int lo, int hi) const noexcept {
-  // Every other start: half the work, and the best found so is within a frame of the best of all
-  // (the correlation of anything below a quarter of the rate is smooth over two frames).
+  // Every kCoarse-th start: the best found so is within two frames of the best of all for what
+  // lies below an eighth of the rate (where a tune's partials are), and refining walks there.
   const int ch = channels_, n = overlap_ * ch;
   const auto frame = [&](int j) { return &in_[static_cast<size_t>(j) * ch]; };
   double energy = Dot(frame(lo), frame(lo), n);
   int best = lo;
   double bestScore = -1e300;
-  for (int j = lo; j <= hi; j += 2) {
+  for (int j = lo; j <= hi; j += kCoarse) {
     // Against the candidate's level: a loud passage must not win for its loudness.
     const double score = Dot(probe_.data(), frame(j), n) / std::sqrt(std::max(energy, 1e-20));
     if (score > bestScore) bestScore = score, best = j;
-    energy += Dot(frame(j + overlap_), frame(j + overlap_), 2 * ch) - Dot(frame(j), frame(j), 2 * ch);
+    energy += Dot(frame(j + overlap_), frame(j + overlap_), kCoarse * ch) - Dot(frame(j), frame(j), kCoarse * ch);
   }
   return best;
 }
