@@ -53,6 +53,7 @@ void WsolaStretch::Configure(int rate, int channels, double ratio, int maxInput,
   overlap_ = frames(settings.overlapMs);
   stride_ = std::max(overlap_, frames(settings.segmentMs - settings.overlapMs));
   reach_ = frames(settings.searchMs / 2);
+  ratio_ = ratio;
   inStride_ = stride_ / ratio;
   const int span = stride_ + overlap_ + 2 * (reach_ + kEdge + kTaps);
   capacity_ = maxInput + 2 * span + static_cast<int>(std::ceil(inStride_));
@@ -81,7 +82,11 @@ void WsolaStretch::Clear() noexcept {
   count_ = pad;
   start_ = pad;
   latest_ = pad;
-  nominal_ = pad + inStride_;
+  // Every output frame mixes two segments whose reads lie, on average, stride x (1 - 1 / ratio)
+  // ahead of where the output is in time; the starts after the first are set that much back, so
+  // what is heard is centred on its time and a sound's start or end is smeared both ways, not
+  // only one (by up to half as much).
+  nominal_ = pad + inStride_ - stride_ * (1 - 1 / ratio_);
   at_ = 0;
   first_ = true;
   StreamResampler::SincKernel(0.0, cutoff_, kernel_.data());
@@ -127,7 +132,7 @@ void WsolaStretch::Read(int at, int from, int to, float* out) const noexcept {
   }
 }
 
-int WsolaStretch::Search(int lo, int hi) const noexcept {
+int WsolaStretch::Search(int lo, int hi, int centre) const noexcept {
   // Every kCoarse-th start: the best found so is within two frames of the best of all for what
   // lies below an eighth of the rate (where a tune's partials are), and refining walks there.
   const int ch = channels_, n = overlap_ * ch;
@@ -138,7 +143,12 @@ int WsolaStretch::Search(int lo, int hi) const noexcept {
   for (int j = lo; j <= hi; j += kCoarse) {
     // Against the candidate's level: a loud passage must not win for its loudness.
     const double score = Dot(probe_.data(), frame(j), n) / std::sqrt(std::max(energy, 1e-20));
-    if (score > bestScore) bestScore = score, best = j;
+    // Of starts as good (a steady level, a near-silence), the one nearest the nominal start: what
+    // is heard then stays on its time.
+    const double margin = 1e-6 * std::fabs(bestScore);
+    if (score > bestScore + margin || (score >= bestScore - margin && std::abs(j - centre) < std::abs(best - centre))) {
+      bestScore = score, best = j;
+    }
     energy += Dot(frame(j + overlap_), frame(j + overlap_), kCoarse * ch) - Dot(frame(j), frame(j), kCoarse * ch);
   }
   return best;
@@ -162,7 +172,7 @@ bool WsolaStretch::Choose() noexcept {
   }
   const auto dot = [&](int j) { return Dot(probe_.data(), &in_[static_cast<size_t>(j) * ch], n); };
   // On silence the nominal start stays.
-  int best = Dot(probe_.data(), probe_.data(), n) > 0 ? Search(lo, hi) : centre;
+  int best = Dot(probe_.data(), probe_.data(), n) > 0 ? Search(lo, hi, centre) : centre;
   // To a fraction of a frame, on the plain correlation's own peak (a step or two away at most).
   double y0 = dot(best), before = dot(best - 1), after = dot(best + 1);
   for (int step = 0; step < kEdge - 1 && (before > y0 || after > y0); ++step) {

@@ -50,8 +50,9 @@ class WsolaStretch final : public TimeStretch {
  private:
   // Picks the next segment's start once the input it needs is in; false while it is not.
   bool Choose() noexcept;
-  // The start in [lo, hi] whose overlap correlates best with probe_, roughly.
-  int Search(int lo, int hi) const noexcept;
+  // The start in [lo, hi] whose overlap correlates best with probe_, roughly; of equals, the
+  // nearest `centre`.
+  int Search(int lo, int hi, int centre) const noexcept;
   // The input at `at` + i for i in [from, to), read with kernel_ (at's fraction).
   void Read(int at, int from, int to, float* out) const noexcept;
 
@@ -59,6 +60,7 @@ class WsolaStretch final : public TimeStretch {
   int stride_ = 0;   // output frames per segment
   int overlap_ = 0;  // frames crossfaded
   int reach_ = 0;    // frames searched each side of a nominal start
+  double ratio_ = 1;
   double inStride_ = 0;  // input frames per segment: stride_ / ratio
   double cutoff_ = 0.46;
 

@@ -142,6 +142,35 @@ TEST(KeyShiftLength, LeavesNoHoleOrJumpOverMinutes) {
   }
 }
 
+// A steady level that stops: its end comes out the stage's delay late (the delay the card takes off
+// the position heard), to within 12 ms, wherever the stop falls against the splices (the two
+// segments heard at any moment read a little before and a little after it).
+TEST(KeyShiftTiming, AnEndComesOutTheDelayLateWhereverItFalls) {
+  for (const int steps : {-4, 4}) {
+    KeyStage stage;
+    stage.Configure(kRate, 2);
+    stage.SetSemitones(steps);
+    int64_t early = 0, late = 0;
+    for (int stop = 20000; stop < 25000; stop += 701) {
+      std::vector<float> x(size_t(2 * (stop + kRate / 2)), 0.0f);
+      std::fill(x.begin(), x.begin() + 2 * stop, 0.5f);
+      stage.Flush();
+      for (size_t at = 0; at < x.size() / 2; at += 512) {
+        stage.Process(x.data() + 2 * at, static_cast<int>(std::min<size_t>(512, x.size() / 2 - at)));
+      }
+      int64_t end = 0;
+      for (size_t i = 0; i < x.size() / 2; ++i) end = std::fabs(x[2 * i]) > 0.25f ? int64_t(i) + 1 : end;
+      const int64_t off = end - stop - stage.LatencyFrames();
+      early = std::min(early, off);
+      late = std::max(late, off);
+    }
+    std::printf("key %+d: a stop comes out %.1f to %.1f ms from its time\n", steps, 1000.0 * double(early) / kRate,
+                1000.0 * double(late) / kRate);
+    EXPECT_GT(early, -kRate * 12 / 1000) << steps;
+    EXPECT_LT(late, kRate * 12 / 1000) << steps;
+  }
+}
+
 // The stretch alone: ten minutes in, the ratio's worth out, to within what it holds back.
 TEST(WsolaStretchCount, GivesOutRatioTimesTheInputOverMinutes) {
   constexpr int kLowRate = 8000;
