@@ -173,7 +173,9 @@ TEST_F(Player2, ATrackOfACueSheetPlaysItsRangeUnderTheSheetsNames) {
   player.onEndOfStream = [&](int32_t) { ++ends; };
   player.SetFileName(sheet + "#2");
   EXPECT_LT(player.GetCurrentPosition(), 0.1) << "the track's own clock starts at 0";
-  ASSERT_TRUE(Spin([&] { return ends > 0; }));
+  // Reading the position takes the engine's lock, under which the end is posted: the thread
+  // checker then sees the post before its delivery (Qt's own queue lock it cannot see).
+  ASSERT_TRUE(Spin([&] { return player.GetCurrentPosition() >= 0 && ends > 0; }));
   SpinFor(200);
   EXPECT_EQ(ends, 1);
   EXPECT_NEAR(player.GetCurrentPosition(), 0.7, 0.001);
