@@ -439,12 +439,13 @@ TEST_F(PlaylistProgram, AClosedAndReopenedProgramShowsTheSameListPausedWhereItWa
 }
 
 // An album of two files with its cue sheet, loaded through the Load dialog: one row per track,
-// named by the sheet, each playing its own part of its file, one after the other.
+// named by the sheet, each playing its own part of its file, one after the other with no gap.
 TEST_F(PlaylistProgram, AnAlbumCueOfTwoFilesPlaysItsTracksWithTheirNames) {
   tm::QuietFfmpegLog();
-  const tm::Audio first = tm::FadeEdges(tm::Sine(440, 0.5, 2.0, kRate, 2), 0.002);
-  const tm::Audio second = tm::Chirp(300, 1500, 0.5, 2.0, kRate, 2);
-  const tm::Audio third = tm::FadeEdges(tm::Sine(2500, 0.5, 1.0, kRate, 2), 0.002);
+  // Sweeps, whose pieces each sit at one place only of what is heard.
+  const tm::Audio first = tm::Chirp(200, 800, 0.5, 2.0, kRate, 2);
+  const tm::Audio second = tm::Chirp(900, 1500, 0.5, 2.0, kRate, 2);
+  const tm::Audio third = tm::Chirp(1600, 2400, 0.5, 1.0, kRate, 2);
   tm::WriteAudio(dir.File("side a.wav"), tm::Concat(first, second), tm::AudioFormat::kWavS16);
   tm::WriteAudio(dir.File("side b.flac"), third, tm::AudioFormat::kFlac);
   {
@@ -487,9 +488,10 @@ TEST_F(PlaylistProgram, AnAlbumCueOfTwoFilesPlaysItsTracksWithTheirNames) {
   const tm::Match bEnd = tm::FindOffset(left, piece(second, 1.9));
   const tm::Match c = tm::FindOffset(left, piece(third, 0.5));
   for (const tm::Match& m : {a, bStart, bEnd, c}) EXPECT_GT(m.correlation, 0.99);
-  EXPECT_LT(a.offset, bStart.offset);
+  // Track after track with no gap: within the album's file and from one file to the next.
+  EXPECT_NEAR(static_cast<double>(bStart.offset - a.offset), 1.01 * kRate, 2);
   EXPECT_NEAR(static_cast<double>(bEnd.offset - bStart.offset), 1.89 * kRate, 2);
-  EXPECT_LT(bEnd.offset, c.offset);
+  EXPECT_NEAR(static_cast<double>(c.offset - bEnd.offset), 0.6 * kRate, 2);
   EXPECT_TRUE(hand.stuck.empty()) << hand.stuck.join(QLatin1Char('|')).toStdString();
 }
 
