@@ -47,6 +47,47 @@ Grid GridOf(int inRate, int outRate) {
   return g > 0 ? Grid{inRate / g, outRate / g} : Grid{};
 }
 
+// AAC's noise substitution and SBR's noise draw on generators that run on through the whole
+// stream, so only a decode from the first packet gives continuous play's noise; a seek up to
+// this far into such a file (sound alone: pictures would all be decoded too) decodes and drops
+// all that comes before the target, about 0.25 s of work here at the bound. Further in, the
+// usual lead: the noise bands then differ from continuous play's, but nothing else does.
+constexpr double kNoiseFromStartSeconds = 600;
+// A time well before any stream's first packet (before its first sample by no more than an
+// encoder's delay): a seek forward to it lands on the first packet.
+constexpr double kBeforeFirstPacket = -10;
+
+bool NoiseRunsThrough(AVCodecID codec) { return codec == AV_CODEC_ID_AAC || codec == AV_CODEC_ID_AAC_LATM; }
+
+// Moves the demuxer a little before `target` seconds into the sound: decoders with overlapping
+// frames or a bit reservoir need the frames before the target to get its first samples right;
+// those are decoded and dropped. Rates with a coarse output grid (see StartPriming) land
+// earlier by one grid step. A target that near the start lands on the first packet, which
+// comes before the first sample by the encoder's delay: the start time is where the sound
+// starts, not where its first packet is.
+void SeekBefore(AVFormatContext* fmt, int audio, bool pictures, double target, int outRate) {
+  const AVCodecParameters* p = audio >= 0 ? fmt->streams[audio]->codecpar : nullptr;
+  const int inRate = p ? p->sample_rate : 0;
+  const double gridStep = inRate > 0 ? std::min(1.0, double(GridOf(inRate, outRate).in) / inRate) : 0.0;
+  double from = std::min(target - kSeekPreroll - gridStep, kMaxPosition);
+  const bool first =
+      from <= 0 || (p && !pictures && NoiseRunsThrough(p->codec_id) && target <= kNoiseFromStartSeconds);
+  if (first) from = kBeforeFirstPacket;
+  const int64_t start = fmt->start_time != AV_NOPTS_VALUE ? fmt->start_time : 0;
+  const int64_t ts =
+      static_cast<int64_t>(from * AV_TIME_BASE) + std::clamp<int64_t>(start, -(int64_t(1) << 52), int64_t(1) << 52);
+  if (av_seek_frame(fmt, -1, ts, first ? 0 : AVSEEK_FLAG_BACKWARD) >= 0 ||
+      avformat_seek_file(fmt, -1, INT64_MIN, ts, INT64_MAX, 0) >= 0 || first) {
+    return;
+  }
+  // A demuxer that cannot find its way into the file (FLAC frames too long for its search, no
+  // seek table) still finds its first packet; the decoder then plays forward to the target.
+  // Its search may have read the file through more than once: that is not a file that never
+  // decodes, so the reads start counting afresh.
+  MarkProgress(fmt);
+  SeekBefore(fmt, audio, pictures, 0, outRate);
+}
+
 bool OpenDecoder(AVFormatContext* fmt, int index, CodecPtr& out) {
   const AVStream* s = fmt->streams[index];
   const AVCodec* codec = avcodec_find_decoder(s->codecpar->codec_id);
@@ -365,18 +406,7 @@ bool MediaEngine::Decoder::Decode(AVCodecContext* c, const AVPacket* pkt, bool a
 }
 
 void MediaEngine::Decoder::SeekTo(double target) {
-  // Land a little early: decoders with overlapping frames or a bit reservoir need the frames
-  // before the target to get its first samples right; those are decoded and dropped.
-  // Rates with a coarse output grid (see StartPriming) land earlier by one grid step.
-  const int inRate = f_->audio >= 0 ? fmt_->streams[f_->audio]->codecpar->sample_rate : 0;
-  const double gridStep = inRate > 0 ? std::min(1.0, double(GridOf(inRate, rate_).in) / inRate) : 0.0;
-  const double from = std::clamp(target - kSeekPreroll - gridStep, 0.0, kMaxPosition);
-  const int64_t start = fmt_->start_time != AV_NOPTS_VALUE ? fmt_->start_time : 0;
-  const int64_t ts = static_cast<int64_t>(from * AV_TIME_BASE) + std::clamp<int64_t>(start, -(int64_t(1) << 52),
-                                                                                     int64_t(1) << 52);
-  if (av_seek_frame(fmt_, -1, ts, AVSEEK_FLAG_BACKWARD) < 0) {
-    avformat_seek_file(fmt_, -1, INT64_MIN, ts, INT64_MAX, 0);
-  }
+  SeekBefore(fmt_, f_->audio, f_->video >= 0, target, rate_);
   atStart_ = false;
   if (f_->audioDec) avcodec_flush_buffers(f_->audioDec.get());
   if (f_->videoDec) avcodec_flush_buffers(f_->videoDec.get());

@@ -287,7 +287,12 @@ double MediaEngine::Position() const {
 }
 
 void MediaEngine::RequestSeekLocked(double seconds) {
-  const double end = PlayEnd();
+  // A length that is only an estimate (a VBR MP3 without its Xing header is timed by its first
+  // frame's bit rate) bounds a seek no more than it bounds the position: the sound may go on
+  // past it, and a seek past the real end ends the play there.
+  const double file = durationEstimated_ ? 0.0 : duration_.load(std::memory_order_acquire);
+  const double rangeEnd = rangeEnd_.load(std::memory_order_acquire);
+  const double end = rangeEnd > 0 && (file <= 0 || rangeEnd < file) ? rangeEnd : file;
   target_ = std::clamp(seconds, rangeStart_.load(), std::max(rangeStart_.load(), end > 0 ? end : kMaxPosition));
   originFrame_ = 0;
   originSeconds_ = 0;

@@ -1,6 +1,9 @@
 // A seek in a file at another rate than the card's gives the very samples continuous play gives
 // at the same output positions: the restarted resampler must run on the continuous output grid,
-// not on one shifted by a fraction of a sample.
+// not on one shifted by a fraction of a sample. The decoder must also give continuous play's
+// samples: from the first packet near the start (an MP3's encoder delay spans more than its
+// first frame at 22.05 kHz), from the start for AAC (its noise bands run on one generator),
+// past a length that is only an estimate, and in a file whose demuxer cannot seek.
 #include <cmath>
 #include <cstdio>
 
@@ -24,6 +27,26 @@ tm::Audio Tones(int rate, double seconds) {
     const double t = double(i) / rate;
     a.samples[2 * i] = float(0.3 * std::cos(2 * M_PI * 997 * t) + 0.2 * std::cos(2 * M_PI * 0.37 * rate * t));
     a.samples[2 * i + 1] = float(0.3 * std::cos(2 * M_PI * 0.41 * rate * t + 1) + 0.15 * std::cos(2 * M_PI * 211 * t));
+  }
+  return a;
+}
+
+// The same tones on `channels` channels (each its own), with noise on every channel, as music
+// has: AAC codes noisy bands as noise substitution.
+tm::Audio NoisyTones(int rate, double seconds, int channels) {
+  const tm::Audio two = Tones(rate, seconds);
+  tm::Audio a;
+  a.sampleRate = rate;
+  a.channels = channels;
+  const size_t frames = two.Frames();
+  a.samples.resize(frames * size_t(channels));
+  uint32_t seed = 12345;
+  for (size_t i = 0; i < frames; ++i) {
+    for (int c = 0; c < channels; ++c) {
+      seed = seed * 1664525u + 1013904223u;
+      const double noise = (double(seed >> 8) / double(1 << 24) - 0.5) * 0.12;
+      a.samples[i * size_t(channels) + size_t(c)] = float(two.samples[2 * i + size_t(c % 2)] * (c < 2 ? 1.0 : 0.5) + noise);
+    }
   }
   return a;
 }
@@ -59,10 +82,21 @@ std::vector<float> Play(const std::string& path, double target, size_t frames) {
   return out;
 }
 
+using Writer = void (*)(const std::string& path, const tm::Audio& audio);
+template <tm::AudioFormat F>
+void Write(const std::string& path, const tm::Audio& audio) {
+  tm::WriteAudio(path, audio, F);
+}
+void WriteAdts(const std::string& path, const tm::Audio& audio) { tm::WriteAdts(path, audio, 128000); }
+void WriteVbrMp3(const std::string& path, const tm::Audio& audio) { tm::WriteVbrMp3WithoutInfoTag(path, audio, 2); }
+
 struct GridCase {
   const char* name;
-  tm::AudioFormat format;
+  Writer write;
+  const char* extension;
   int rate;
+  int channels = 2;  // more than 2, or noisy: NoisyTones
+  bool noisy = false;
 };
 void PrintTo(const GridCase& c, std::ostream* os) { *os << c.name; }
 class SeekOnGrid : public ::testing::TestWithParam<GridCase> {};
@@ -70,12 +104,13 @@ class SeekOnGrid : public ::testing::TestWithParam<GridCase> {};
 TEST_P(SeekOnGrid, SoundAfterASeekIsContinuousPlaysOwn) {
   const GridCase& k = GetParam();
   tm::TempDir dir;
-  const std::string path = dir.File(std::string("tones") + tm::Extension(k.format));
-  tm::WriteAudio(path, Tones(k.rate, 1.6), k.format);
+  const std::string path = dir.File(std::string("tones") + k.extension);
+  k.write(path, k.noisy || k.channels != 2 ? NoisyTones(k.rate, 1.6, k.channels) : Tones(k.rate, 1.6));
   const size_t skip = card::WaveOutVoice::kEdgeFadeFrames, frames = 12000;
   const std::vector<float> continuous = Play(path, 0, size_t(1.5 * 48000));
-  // Targets off any grid of the input rate, far enough apart to land in different packets.
-  for (const double target : {0.61803, 1.23457}) {
+  // Targets off any grid of the input rate, far enough apart to land in different packets; the
+  // first in the first packets.
+  for (const double target : {0.0137, 0.61803, 1.23457}) {
     const std::vector<float> seeked = Play(path, target, skip + frames);
     // The new sound starts at the frame the position names; compare after its fade-in.
     const size_t at = size_t(std::llround(target * 48000));
@@ -94,14 +129,19 @@ TEST_P(SeekOnGrid, SoundAfterASeekIsContinuousPlaysOwn) {
   }
 }
 
+constexpr auto kFlac = tm::AudioFormat::kFlac, kWav = tm::AudioFormat::kWavS16, kMp3 = tm::AudioFormat::kMp3;
 INSTANTIATE_TEST_SUITE_P(Rates, SeekOnGrid,
-                         ::testing::Values(GridCase{"flac_44100", tm::AudioFormat::kFlac, 44100},
-                                           GridCase{"flac_22050", tm::AudioFormat::kFlac, 22050},
-                                           GridCase{"flac_32000", tm::AudioFormat::kFlac, 32000},
-                                           GridCase{"wav_44100", tm::AudioFormat::kWavS16, 44100},
-                                           GridCase{"wav_22050", tm::AudioFormat::kWavS16, 22050},
-                                           GridCase{"wav_32000", tm::AudioFormat::kWavS16, 32000},
-                                           GridCase{"mp3_44100", tm::AudioFormat::kMp3, 44100}),
+                         ::testing::Values(GridCase{"flac_44100", Write<kFlac>, ".flac", 44100},
+                                           GridCase{"flac_22050", Write<kFlac>, ".flac", 22050},
+                                           GridCase{"flac_32000", Write<kFlac>, ".flac", 32000},
+                                           GridCase{"wav_44100", Write<kWav>, ".wav", 44100},
+                                           GridCase{"wav_22050", Write<kWav>, ".wav", 22050},
+                                           GridCase{"wav_32000", Write<kWav>, ".wav", 32000},
+                                           GridCase{"mp3_44100", Write<kMp3>, ".mp3", 44100},
+                                           GridCase{"mp3_22050", Write<kMp3>, ".mp3", 22050},
+                                           GridCase{"aac_adts_44100", WriteAdts, ".aac", 44100, 2, true},
+                                           GridCase{"mp3_vbr_no_xing_44100", WriteVbrMp3, ".mp3", 44100, 2, true},
+                                           GridCase{"flac24_96000_6ch", tm::WriteFlac24, ".flac", 96000, 6, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
