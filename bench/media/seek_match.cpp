@@ -34,7 +34,7 @@ constexpr int kRate = 48000;
 constexpr double kGoalDb = 100.0;
 
 // Interleaved stereo the card rendered for `path` played from `target` seconds (0: from its
-// start, no seek), silent frames left out. Stops once `frames` frames are kept (0: the whole
+// start, no seek), the device's silent frames left out. Stops once `frames` frames are kept (0: the whole
 // file). Empty when the engine gave nothing, after a few tries.
 std::vector<float> Play(const std::string& path, double target, size_t frames) {
   for (int attempt = 0; attempt < 4; ++attempt) {
@@ -65,14 +65,18 @@ std::vector<float> Play(const std::string& path, double target, size_t frames) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
       }
     }
-    // The unpaced card renders whenever a little sound is ready and fills the rest of its block
-    // with silence; the sound itself is whole, so the silent frames are dropped (the generated
-    // sound, noise in it, never holds a frame of exact zeros).
+    // The unpaced card renders only once a voice holds its first 4096 frames, and after that
+    // whenever a little sound is ready, the rest of its block filled with silence. So silence
+    // before the first sound is the decoder's (a codec's delay) and is kept; the silent frames
+    // after it are the device's and are dropped (the generated sound, noise in it, holds none).
     const std::vector<float> all = capture.backend->Captured();
     std::vector<float> out;
     out.reserve(all.size());
+    bool sounded = false;
     for (size_t i = 0; i + 1 < all.size(); i += 2) {
-      if (all[i] != 0.0f || all[i + 1] != 0.0f) out.insert(out.end(), {all[i], all[i + 1]});
+      const bool silent = all[i] == 0.0f && all[i + 1] == 0.0f;
+      sounded = sounded || !silent;
+      if (!silent || !sounded) out.insert(out.end(), {all[i], all[i + 1]});
     }
     if (!out.empty() && (frames == 0 || out.size() >= 2 * frames)) return out;
   }

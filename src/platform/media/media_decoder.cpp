@@ -47,8 +47,9 @@ Grid GridOf(int inRate, int outRate) {
   return g > 0 ? Grid{inRate / g, outRate / g} : Grid{};
 }
 
-// AAC's noise substitution and SBR's noise draw on generators that run on through the whole
-// stream, so only a decode from the first packet gives continuous play's noise; a seek up to
+// AAC's noise substitution and SBR's noise, and AC-3's dither of the coefficients it sends no
+// bits for, draw on generators that run on through the whole stream, so only a decode from the
+// first packet gives continuous play's noise; a seek up to
 // this far into such a file (sound alone: pictures would all be decoded too) decodes and drops
 // all that comes before the target, about 0.25 s of work here at the bound. Further in, the
 // usual lead: the noise bands then differ from continuous play's, but nothing else does.
@@ -57,7 +58,10 @@ constexpr double kNoiseFromStartSeconds = 600;
 // encoder's delay): a seek forward to it lands on the first packet.
 constexpr double kBeforeFirstPacket = -10;
 
-bool NoiseRunsThrough(AVCodecID codec) { return codec == AV_CODEC_ID_AAC || codec == AV_CODEC_ID_AAC_LATM; }
+bool NoiseRunsThrough(AVCodecID codec) {
+  return codec == AV_CODEC_ID_AAC || codec == AV_CODEC_ID_AAC_LATM || codec == AV_CODEC_ID_AC3 ||
+         codec == AV_CODEC_ID_EAC3;
+}
 
 // Moves the demuxer a little before `target` seconds into the sound: decoders with overlapping
 // frames or a bit reservoir need the frames before the target to get its first samples right;
@@ -88,9 +92,18 @@ void SeekBefore(AVFormatContext* fmt, int audio, bool pictures, double target, i
   SeekBefore(fmt, audio, pictures, 0, outRate);
 }
 
+// MPEG audio layers I and II in floating point: the fixed-point decoders FFmpeg would pick
+// shape their rounding with a state that runs through the stream, so after a seek they round
+// differently from continuous play (about 80 dB apart).
+const AVCodec* FindDecoder(AVCodecID id) {
+  const char* name = id == AV_CODEC_ID_MP1 ? "mp1float" : id == AV_CODEC_ID_MP2 ? "mp2float" : nullptr;
+  const AVCodec* codec = name ? avcodec_find_decoder_by_name(name) : nullptr;
+  return codec ? codec : avcodec_find_decoder(id);
+}
+
 bool OpenDecoder(AVFormatContext* fmt, int index, CodecPtr& out) {
   const AVStream* s = fmt->streams[index];
-  const AVCodec* codec = avcodec_find_decoder(s->codecpar->codec_id);
+  const AVCodec* codec = FindDecoder(s->codecpar->codec_id);
   if (!codec) return false;
   CodecPtr c(avcodec_alloc_context3(codec));
   if (!c || avcodec_parameters_to_context(c.get(), s->codecpar) < 0) return false;

@@ -2,8 +2,9 @@
 // at the same output positions: the restarted resampler must run on the continuous output grid,
 // not on one shifted by a fraction of a sample. The decoder must also give continuous play's
 // samples: from the first packet near the start (an MP3's encoder delay spans more than its
-// first frame at 22.05 kHz), from the start for AAC (its noise bands run on one generator),
-// past a length that is only an estimate, and in a file whose demuxer cannot seek.
+// first frame at 22.05 kHz), from the start for AAC and AC-3 (their noise runs on one
+// generator), in floating point for MPEG layer II (the fixed-point decoder's rounding carries a
+// state), past a length that is only an estimate, and in a file whose demuxer cannot seek.
 #include <cmath>
 #include <cstdio>
 
@@ -32,7 +33,8 @@ tm::Audio Tones(int rate, double seconds) {
 }
 
 // The same tones on `channels` channels (each its own), with noise on every channel, as music
-// has: AAC codes noisy bands as noise substitution.
+// has: AAC codes noisy bands as noise substitution. More than two channels are quieter: mixed
+// down to two they stay within full scale, below the card's limiter (whose state a seek resets).
 tm::Audio NoisyTones(int rate, double seconds, int channels) {
   const tm::Audio two = Tones(rate, seconds);
   tm::Audio a;
@@ -40,12 +42,14 @@ tm::Audio NoisyTones(int rate, double seconds, int channels) {
   a.channels = channels;
   const size_t frames = two.Frames();
   a.samples.resize(frames * size_t(channels));
+  const double level = channels > 2 ? 0.6 : 1.0;
   uint32_t seed = 12345;
   for (size_t i = 0; i < frames; ++i) {
     for (int c = 0; c < channels; ++c) {
       seed = seed * 1664525u + 1013904223u;
       const double noise = (double(seed >> 8) / double(1 << 24) - 0.5) * 0.12;
-      a.samples[i * size_t(channels) + size_t(c)] = float(two.samples[2 * i + size_t(c % 2)] * (c < 2 ? 1.0 : 0.5) + noise);
+      const double tone = two.samples[2 * i + size_t(c % 2)] * (c < 2 ? 1.0 : 0.5);
+      a.samples[i * size_t(channels) + size_t(c)] = float((tone + noise) * level);
     }
   }
   return a;
@@ -89,6 +93,8 @@ void Write(const std::string& path, const tm::Audio& audio) {
 }
 void WriteAdts(const std::string& path, const tm::Audio& audio) { tm::WriteAdts(path, audio, 128000); }
 void WriteVbrMp3(const std::string& path, const tm::Audio& audio) { tm::WriteVbrMp3WithoutInfoTag(path, audio, 2); }
+void WriteMp2(const std::string& path, const tm::Audio& audio) { tm::WriteWithEncoder(path, audio, "mp2", "mp2", 192000); }
+void WriteAc3(const std::string& path, const tm::Audio& audio) { tm::WriteWithEncoder(path, audio, "ac3", "ac3", 384000); }
 
 struct GridCase {
   const char* name;
@@ -141,7 +147,9 @@ INSTANTIATE_TEST_SUITE_P(Rates, SeekOnGrid,
                                            GridCase{"mp3_22050", Write<kMp3>, ".mp3", 22050},
                                            GridCase{"aac_adts_44100", WriteAdts, ".aac", 44100, 2, true},
                                            GridCase{"mp3_vbr_no_xing_44100", WriteVbrMp3, ".mp3", 44100, 2, true},
-                                           GridCase{"flac24_96000_6ch", tm::WriteFlac24, ".flac", 96000, 6, true}),
+                                           GridCase{"flac24_96000_6ch", tm::WriteFlac24, ".flac", 96000, 6, true},
+                                           GridCase{"mp2_44100", WriteMp2, ".mp2", 44100},
+                                           GridCase{"ac3_48000_6ch", WriteAc3, ".ac3", 48000, 6, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
