@@ -174,6 +174,7 @@ void CPelorixView::OnMciNotify(uint32_t code, uint32_t deviceId) {
 // ---- The timer pass: the painters in their order, then the CD poll ---------------------------
 
 void CPelorixView::OnTimer() {
+  transport.KeepQueue();  // the face shows the item heard
   WithDrawingPass([this](const DrawingPass& pass) {
     if (player.videoHidden) {  // the picture covers the status panel
       Trace("DrawStatusPanel");
@@ -194,7 +195,6 @@ void CPelorixView::OnTimer() {
   });
   Trace("PollCdDrive");
   cdPoller.PollCdDrive();
-  transport.KeepQueue();
   desktopPlayer.TimerPass();
 }
 

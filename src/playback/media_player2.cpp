@@ -43,6 +43,9 @@ struct CMediaPlayer2::Impl {
   // The tags of the open item when they are not the file's: a track of a cue sheet.
   std::optional<media::MediaTags> itemTags;
   std::optional<media::MediaTags> queuedTags;  // the same for the queued item
+  // The engine's serial after the last call from here that moves it (an open, a stop): when it
+  // moves on by itself, the queued file is heard.
+  uint64_t ownSerial = 0;
 
   Impl(CMediaPlayer2* owner, std::shared_ptr<card::SoundCard> c) : receiver(owner), card(std::move(c)) {}
 
@@ -78,9 +81,7 @@ void CMediaPlayer2::Deliver(const media::EngineEvent& e) {
   if (e.kind == media::EngineEvent::Kind::kEndOfStream) {
     if (onEndOfStream) onEndOfStream(0);
   } else if (e.kind == media::EngineEvent::Kind::kAdvance) {
-    impl_->itemTags = impl_->queuedTags;
-    impl_->queuedTags.reset();
-    if (onAdvance) onAdvance();
+    if (TakeAdvance() && onAdvance) onAdvance();  // not when a timer pass took it already
   } else if (onPlayStateChange) {
     onPlayStateChange(FromEngineState(e.oldState), FromEngineState(e.newState));
   }
@@ -91,7 +92,9 @@ void CMediaPlayer2::SetFileName(const std::string& path) {
   const OpenTarget source = OpenTargetOf(path);
   impl_->itemTags = source.tags;
   impl_->queuedTags.reset();
-  if ((e && e->Open(source.file, source.range)) || !impl_->autoStart) return;
+  const bool opened = e && e->Open(source.file, source.range);
+  impl_->ownSerial = e ? e->Serial() : 0;
+  if (opened || !impl_->autoStart) return;
   // A file that cannot be played ends at once, as if heard to its end, so that a list moves on
   // past a file that vanished or is not media instead of standing still on it. The end is
   // dropped like any other when another file is set before it arrives.
@@ -153,7 +156,18 @@ void CMediaPlayer2::Pause() {
   if (impl_->engine) impl_->engine->Pause();
 }
 void CMediaPlayer2::Stop() {
-  if (impl_->engine) impl_->engine->Stop();
+  if (!impl_->engine) return;
+  impl_->engine->Stop();
+  impl_->ownSerial = impl_->engine->Serial();
+}
+
+bool CMediaPlayer2::TakeAdvance() {
+  // Only an advance moves the engine's serial without a call from here.
+  if (!impl_->engine || impl_->engine->Serial() == impl_->ownSerial) return false;
+  impl_->ownSerial = impl_->engine->Serial();
+  impl_->itemTags = impl_->queuedTags;
+  impl_->queuedTags.reset();
+  return true;
 }
 
 void CMediaPlayer2::StepPosition(int16_t backward) {

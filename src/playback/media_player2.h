@@ -45,6 +45,9 @@ class CMediaPlayer2 {
   // The file to follow the open one with no gap (empty: none). When its first frame is heard it
   // is the open file and onAdvance is called; a new file, Stop and that advance clear it.
   void QueueNext(const std::string& path);
+  // True once for each advance to the queued file: the engine has moved on (its position and
+  // length are the queued file's) and onAdvance was not called for it yet; it will not be.
+  bool TakeAdvance();
   double GetCurrentPosition();          // seconds heard so far
   void SetCurrentPosition(double seconds);
   double GetDuration();                 // seconds; 0 when nothing could be measured

@@ -21,6 +21,7 @@ class MediaPlayerPort final : public MediaPlayerControl {
 
   void SetFileName(const std::string& path) override { if (player_) player_->SetFileName(path); }
   void QueueNext(const std::string& path) override { if (player_) player_->QueueNext(path); }
+  bool TakeAdvance() override { return player_ && player_->TakeAdvance(); }
   double GetCurrentPosition() override { return player_ ? player_->GetCurrentPosition() : 0.0; }
   void SetCurrentPosition(double seconds) override { if (player_) player_->SetCurrentPosition(seconds); }
   double GetDuration() override { return player_ ? player_->GetDuration() : 0.0; }

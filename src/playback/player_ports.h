@@ -25,6 +25,8 @@ class MediaPlayerControl {
   // The file to follow the open one with no gap (empty: none); a new file, Stop and the queued
   // file being heard clear it.
   virtual void QueueNext(const std::string& path) = 0;
+  // The queued file is heard and this was not yet said: true once for it.
+  virtual bool TakeAdvance() = 0;
   virtual double GetCurrentPosition() = 0;
   virtual void SetCurrentPosition(double seconds) = 0;
   virtual double GetDuration() = 0;

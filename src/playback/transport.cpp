@@ -195,6 +195,8 @@ void Transport::QueueNextItem(bool keepPick, bool mayPick) {
 }
 
 void Transport::KeepQueue() {
+  // The advance may be heard before its notice arrives: the pass then shows the new item.
+  if (c_.mediaPlayer.TakeAdvance()) OnAdvance();
   if (!c_.state.cdMode) QueueNextItem(true, true);
 }
 

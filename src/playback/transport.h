@@ -60,8 +60,8 @@ class Transport {
   void AdvanceAfterEnd();
   // The media player's queued file is heard now: its item becomes the current one.
   void OnAdvance();
-  // Each timer pass: the media player's queued file follows the list's edits (an item added,
-  // removed or cleared since).
+  // Each timer pass, first: an advance the media player has heard but not yet said is taken,
+  // and its queued file follows the list's edits (an item added, removed or cleared since).
   void KeepQueue();
   // A notification of a CD device: only SUCCESSFUL from the player's own device ends an item.
   void OnCdNotify(uint32_t code, uint32_t deviceId);

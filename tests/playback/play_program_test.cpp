@@ -116,6 +116,42 @@ TEST_F(PlayProgram, FilesFromTheCommandLinePlayBackToBackAndStop) {
   EXPECT_LT(tm::Rms(left, bStart + static_cast<size_t>(1.6 * kRate)), 1e-3);
 }
 
+// Two files that continue each other: the second's first sample follows the first's last with
+// nothing between, and at every tick the face names the file whose length the player gives.
+TEST_F(PlayProgram, FilesThatContinueEachOtherJoinWithoutAGapAndTheFaceFollowsTheJoin) {
+  tm::QuietFfmpegLog();
+  const std::string a = dir.File("a.flac"), b = dir.File("b.flac");
+  // 1.5 s of 440 Hz is whole periods, and 72000 frames end inside a FLAC block.
+  tm::WriteAudio(a, tm::Sine(440, 0.5, 1.5, kRate, 2), tm::AudioFormat::kFlac);
+  tm::WriteAudio(b, tm::Sine(440, 0.5, 1.0, kRate, 2), tm::AudioFormat::kFlac);
+  Start({a, b});
+  ASSERT_EQ(view->PlaylistModel().ItemCount(), 2);
+  bool sawB = false;
+  ASSERT_TRUE(RunUntil([&] {
+    view->OnTimer();
+    const Playlist& list = view->PlaylistModel();
+    if (view->MediaPlayer()->GetPlayState() == PlayState::kPlaying) {
+      EXPECT_NEAR(view->MediaPlayer()->GetDuration(), list.ItemAt(list.currentIndex).duration, 0.01)
+          << "the face marks item " << list.currentIndex;
+      sawB = sawB || list.currentIndex == 1;
+    }
+    return list.restartFromFirst && list.currentIndex == 0 && view->MediaPlayer()->GetPlayState() != PlayState::kPlaying;
+  }));
+  EXPECT_TRUE(sawB) << "b was never the current item while it played";
+
+  QApplication::processEvents();
+  const std::vector<float> left = out.Read(kRate).Channel(0);
+  const std::ptrdiff_t first = tm::FirstNonSilent(left, 0.0f);
+  ASSERT_GE(first, 0);
+  std::ptrdiff_t last = std::ptrdiff_t(left.size()) - 1;
+  while (last > first && left[size_t(last)] == 0.0f) --last;
+  // (The tone's first sample is an exact zero.)
+  EXPECT_NEAR(double(last - first + 1), 2.5 * kRate, 2) << "frames lost or inserted";
+  const size_t join = size_t(first) + size_t(1.5 * kRate);
+  const tm::Jump step = tm::MaxJump(left, join - 480, join + 480);
+  EXPECT_LE(step.size, tm::SineMaxStep(440, 0.5, kRate) * 1.001) << "at frame " << step.index - join << " of b";
+}
+
 TEST_F(PlayProgram, NextAndTheSeekBarLandWhereTheyShould) {
   tm::QuietFfmpegLog();
   const std::string a = dir.File("a.wav"), b = dir.File("b.flac");

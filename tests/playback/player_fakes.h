@@ -44,6 +44,7 @@ class FakeMediaPlayer : public MediaPlayerControl {
   std::set<std::string> unplayable;  // files whose open fails: nothing is open afterwards
   std::string queued;  // the file to follow the open one; kept out of the call log
   void QueueNext(const std::string& path) override { queued = path; }
+  bool TakeAdvance() override { return false; }  // the tests call OnAdvance themselves
   // The queued file's first sound is heard, as the real player has it: it is the open file.
   void HearQueued() {
     loaded = queued;
