@@ -128,9 +128,11 @@ TEST_F(PlayProgram, FilesThatContinueEachOtherJoinWithoutAGapAndTheFaceFollowsTh
   ASSERT_EQ(view->PlaylistModel().ItemCount(), 2);
   bool sawB = false;
   ASSERT_TRUE(RunUntil([&] {
+    // A pass during which the player did not move on by itself (the join may come at any time).
+    const double before = view->MediaPlayer()->GetDuration();
     view->OnTimer();
     const Playlist& list = view->PlaylistModel();
-    if (view->MediaPlayer()->GetPlayState() == PlayState::kPlaying) {
+    if (view->MediaPlayer()->GetPlayState() == PlayState::kPlaying && view->MediaPlayer()->GetDuration() == before) {
       EXPECT_NEAR(view->MediaPlayer()->GetDuration(), list.ItemAt(list.currentIndex).duration, 0.01)
           << "the face marks item " << list.currentIndex;
       sawB = sawB || list.currentIndex == 1;
