@@ -1,7 +1,8 @@
 // quimbo_bench_probe: launches a desktop program under the current X server and watches it from
 // outside, the same way for any program, so two players compare on equal terms.
 //
-//   quimbo_bench_probe [--timeout S] [--at S]... [--watch FILE]... [--log FILE] [--smaps FILE] -- CMD ARGS...
+//   quimbo_bench_probe [--timeout S] [--at S]... [--watch FILE]... [--log FILE] [--smaps FILE] [--painted]
+//                      -- CMD ARGS...
 //
 // Prints map_ms=N, the milliseconds from launch until the first top-level window of at least
 // 32 x 32 is mapped (a MapNotify on the root window), and launch_ns=T, the wall-clock time of the
@@ -16,6 +17,9 @@
 // alive now, each over the part of the window it was alive (started since: from its start);
 // threads that ended in the window are left out and counted in win_ended=E (win_kept=K alive at
 // both ends, win_started=S).
+// With --painted, after map_ms it prints paint_ms=N: the milliseconds from launch until that
+// window's content (read back from the X server every 2 ms) holds at least 16 colours, so a
+// window mapped black or blank counts only once it shows its face.
 // With --smaps, at the last --at the tree's resident memory by mapping goes to FILE (smaps.h).
 // Then ends the program (SIGTERM to its process group, SIGKILL after 3 s). Exit status 1 when
 // the window never maps or the program ends before the last snapshot.
@@ -52,12 +56,17 @@ struct Options {
   std::vector<std::string> watched;
   std::string log = "/dev/null";
   std::string smaps;
+  bool painted = false;
   char** command = nullptr;
 };
 
 bool Parse(int argc, char** argv, Options& o) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
+    if (a == "--painted") {
+      o.painted = true;
+      continue;
+    }
     if (a == "--") {
       if (i + 1 >= argc) return false;
       o.command = argv + i + 1;
@@ -91,9 +100,10 @@ pid_t Launch(const Options& o) {
 
 bool Exited(pid_t pid, int& status) { return waitpid(pid, &status, WNOHANG) == pid; }
 
-// Waits for the first mapped child of the root window of at least 32 x 32; -1 on timeout or
-// when the program ends first.
-double WaitForMap(xcb_connection_t* x, Clock::time_point start, pid_t pid, double timeout, int& status) {
+// Waits for the first mapped child of the root window of at least 32 x 32 (kept in `mapped`); -1
+// on timeout or when the program ends first.
+double WaitForMap(xcb_connection_t* x, Clock::time_point start, pid_t pid, double timeout, int& status,
+                  xcb_window_t& mapped) {
   const int fd = xcb_get_file_descriptor(x);
   for (;;) {
     while (xcb_generic_event_t* e = xcb_poll_for_event(x)) {
@@ -105,13 +115,54 @@ double WaitForMap(xcb_connection_t* x, Clock::time_point start, pid_t pid, doubl
       xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(x, xcb_get_geometry(x, window), nullptr);
       const bool big = g && g->width >= 32 && g->height >= 32;
       std::free(g);
-      if (big) return ms;
+      if (big) {
+        mapped = window;
+        return ms;
+      }
     }
     if (xcb_connection_has_error(x) || Exited(pid, status)) return -1;
     const double left = timeout * 1000 - std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     if (left <= 0) return -1;
     pollfd p{fd, POLLIN, 0};
     poll(&p, 1, static_cast<int>(std::min(left, 50.0)));
+  }
+}
+
+// Distinct pixel values in the window's content (every 3rd pixel of every 3rd row); 0 when it
+// cannot be read.
+size_t Colours(xcb_connection_t* x, xcb_window_t window) {
+  xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(x, xcb_get_geometry(x, window), nullptr);
+  if (!g) return 0;
+  const uint16_t w = g->width, h = g->height;
+  std::free(g);
+  xcb_get_image_reply_t* image =
+      xcb_get_image_reply(x, xcb_get_image(x, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, w, h, ~0u), nullptr);
+  if (!image) return 0;
+  const uint8_t* data = xcb_get_image_data(image);
+  const size_t bytes = static_cast<size_t>(xcb_get_image_data_length(image));
+  std::vector<uint32_t> seen;
+  if (bytes >= size_t(w) * h * 4) {
+    for (size_t y = 0; y < h; y += 3) {
+      for (size_t px = 0; px < w; px += 3) {
+        uint32_t v;
+        std::memcpy(&v, data + (y * w + px) * 4, 4);
+        seen.push_back(v & 0xFFFFFFu);
+      }
+    }
+  }
+  std::free(image);
+  std::sort(seen.begin(), seen.end());
+  return static_cast<size_t>(std::unique(seen.begin(), seen.end()) - seen.begin());
+}
+
+// Waits until the window shows at least 16 colours; -1 on timeout or when the program ends.
+double WaitForPaint(xcb_connection_t* x, xcb_window_t window, Clock::time_point start, pid_t pid, double timeout,
+                    int& status) {
+  for (;;) {
+    if (Colours(x, window) >= 16) return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    if (xcb_connection_has_error(x) || Exited(pid, status)) return -1;
+    if (std::chrono::duration<double>(Clock::now() - start).count() > timeout) return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
 }
 
@@ -138,7 +189,7 @@ int main(int argc, char** argv) {
   Options o;
   if (!Parse(argc, argv, o)) {
     std::fprintf(stderr,
-                 "usage: quimbo_bench_probe [--timeout S] [--at S]... [--watch FILE]... [--log FILE] [--smaps FILE] -- CMD ARGS...\n");
+                 "usage: quimbo_bench_probe [--timeout S] [--at S]... [--watch FILE]... [--log FILE] [--smaps FILE] [--painted] -- CMD ARGS...\n");
     return 2;
   }
   std::sort(o.at.begin(), o.at.end());
@@ -160,7 +211,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   int status = 0;
-  const double ms = WaitForMap(x, start, pid, o.timeout, status);
+  xcb_window_t mapped = 0;
+  const double ms = WaitForMap(x, start, pid, o.timeout, status, mapped);
+  const double paintMs = ms >= 0 && o.painted ? WaitForPaint(x, mapped, start, pid, o.timeout, status) : -1;
   xcb_disconnect(x);
   if (ms < 0) {
     std::fprintf(stderr, "%s: no window mapped (%s)\n", o.command[0],
@@ -168,8 +221,9 @@ int main(int argc, char** argv) {
     Stop(pid);
     return 1;
   }
-  std::printf("map_ms=%.1f launch_ns=%lld\n", ms,
-              static_cast<long long>(launchWall.tv_sec) * 1000000000LL + launchWall.tv_nsec);
+  std::printf("map_ms=%.1f launch_ns=%lld", ms, static_cast<long long>(launchWall.tv_sec) * 1000000000LL + launchWall.tv_nsec);
+  if (o.painted) std::printf(" paint_ms=%.1f", paintMs);
+  std::printf("\n");
   std::fflush(stdout);
 
   std::optional<quimbo::bench::TreeStats> first;

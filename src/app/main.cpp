@@ -121,6 +121,7 @@ int main(int argc, char** argv) {
 #if QUIMBO_HAVE_RESOURCES
     quimbo::InitResources();
 #endif
+    quimbo::system::WatchBusiestStretch();
     // With --new-instance the program stays off the bus: the name belongs to the first.
     desktop::DesktopService service(line.newInstance ? QDBusConnection(QStringLiteral("quimbo-no-bus"))
                                                      : QDBusConnection::sessionBus());

@@ -25,6 +25,7 @@
 #include "platform/base/log.h"
 #include "playlist/kept_list.h"
 #include "platform/system/quit_signals.h"
+#include "platform/system/startup_marks.h"
 
 namespace quimbo {
 
@@ -137,6 +138,7 @@ void CPelorixView::OpenCommandLineFiles(const std::vector<std::string>& files, b
     WakeTimer(TimerRest::Event::kCommand);  // the panel shows what joined
     if (play && std::exchange(first, false)) transport.Play();
   };
+  hooks.ended = [](bool) { system::MarkMeasured(); };
   AppendCommandLineFiles(files, workerLoading, stderr, std::move(hooks));
 }
 // A drop is always taken as a copy: a source told Move would delete the user's files after it.

@@ -1,12 +1,17 @@
 #include "platform/system/startup_marks.h"
 
+#include <QCoreApplication>
+#include <QTimer>
 #include <QEvent>
 #include <QWindow>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <cstring>
+#include <memory>
 
 namespace quimbo::system {
 
@@ -53,6 +58,42 @@ void MarkProgramStart() {
 void MarkFirstExpose(QWindow* window, std::function<void()> close) {
   if (!window || !std::getenv(kMarkVariable)) return;
   new ExposeWatch(window, std::move(close));
+}
+
+void MarkMeasured() {
+  if (std::getenv(kMarkVariable)) PrintMark("quimbo-measured");
+}
+
+void WatchBusiestStretch() {
+  if (!std::getenv("QUIMBO_BUSY_MARK") || !QCoreApplication::instance()) return;
+  // A timer due every 2 ms runs late by as long as the UI thread was away from its loop: the
+  // longest gap between its runs, less its period, is the longest stretch (to a period or so).
+  using Clock = std::chrono::steady_clock;
+  constexpr int kPeriodMs = 2;
+  struct Stretch {
+    Clock::time_point last = Clock::now();
+    long long longest = -1;  // -1: start-up has not let the timer run yet
+  };
+  auto stretch = std::make_shared<Stretch>();
+  auto* timer = new QTimer(QCoreApplication::instance());
+  timer->setTimerType(Qt::PreciseTimer);
+  QObject::connect(timer, &QTimer::timeout, timer, [stretch] {
+    const Clock::time_point now = Clock::now();
+    const long long ns = std::chrono::duration_cast<std::chrono::nanoseconds>(now - stretch->last).count();
+    stretch->last = now;
+    const long long late = std::max(0LL, ns - kPeriodMs * 1000000LL);
+    if (stretch->longest < 0) {
+      std::fprintf(stderr, "quimbo-busiest-start %lld\n", ns);
+      stretch->longest = 0;
+    } else if (late > stretch->longest) {
+      stretch->longest = late;
+      std::fprintf(stderr, "quimbo-busiest %lld\n", late);
+    } else {
+      return;
+    }
+    std::fflush(stderr);
+  });
+  timer->start(kPeriodMs);
 }
 
 }  // namespace quimbo::system
