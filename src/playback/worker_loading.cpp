@@ -79,9 +79,16 @@ void WorkerLoading::Cancel() {
   if (delivering_ == 0) std::erase_if(jobs_, [](const auto& kv) { return kv.second.over; });
 }
 
-bool WorkerLoading::Next(Entry& entry) {
+bool WorkerLoading::Next(Entry& entry, FileProbe& probe) {
   std::unique_lock lock(mu_);
   for (;;) {
+    if (queue_.empty() && probe) {
+      // Nothing to measure: the probe's engine (and the last file it opened) goes until a job comes.
+      lock.unlock();
+      probe = {};
+      lock.lock();
+      continue;
+    }
     wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
     if (stop_) return false;
     entry = std::move(queue_.front());
@@ -93,7 +100,7 @@ bool WorkerLoading::Next(Entry& entry) {
 void WorkerLoading::Work() {
   FileProbe probe;  // made here, so it belongs to this thread
   Entry entry;
-  while (Next(entry)) {
+  while (Next(entry, probe)) {
     if (IsCdTrack(entry.path)) {
       entry.onUiThread = true;
     } else if (!entry.path.empty()) {

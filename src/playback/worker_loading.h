@@ -59,8 +59,9 @@ class WorkerLoading final : public ItemLoading {
     bool over = false;  // ended (complete or cancelled); erased once no delivery runs
   };
   void Work();
-  // Takes the next entry to measure, waiting for one; false when the worker is to end.
-  bool Next(Entry& entry);
+  // Takes the next entry to measure, waiting for one (with `probe` ended while it waits); false
+  // when the worker is to end.
+  bool Next(Entry& entry, FileProbe& probe);
   // The worker's wake: takes what it measured and delivers it, unless busy (then looks again soon).
   void DeliverMeasured();
   void Deliver(std::vector<Entry>& batch);
