@@ -47,8 +47,8 @@ bool HandOffWithoutDisplay(const quimbo::desktop::Request& request, char* progra
 
 // A logout (SIGTERM, SIGHUP) or Ctrl+C (SIGINT) closes the window as the Power button does, so
 // the settings are saved and the devices let go; then the program ends by that signal, as the
-// caller expects. The signal may arrive while a file dialog or the measuring progress runs its
-// own loop inside a command: closing the window there would free the dialog or the view under
+// caller expects. The signal may arrive while a file dialog runs its own loop inside a command
+// (the files still being measured are the worker's, which the view ends): closing the window there would free the dialog or the view under
 // that loop. So open dialogs and menus are dismissed, every event loop is told to return, and
 // the window closes only after the main loop has returned, when no command is running.
 void EndEveryLoop() {
@@ -74,7 +74,7 @@ bool quitFromDesktop = false;
 
 // The desktop's calls reach the program that runs: the window comes forward, or closes as the
 // Power button closes it (the settings are saved), by the same path as a quit signal. Files
-// wait while a dialog or the measuring runs its own loop.
+// wait while a dialog or a menu runs its own loop.
 void AttachDesktop(quimbo::desktop::DesktopService& service, quimbo::CPelorixApp& app) {
   quimbo::CPelorixView* view = app.View();
   auto raise = [&app] {

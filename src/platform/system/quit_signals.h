@@ -17,7 +17,7 @@ namespace quimbo::system {
 // when the first signal arrives (which may be a dialog's or a nested one).
 void CatchQuitSignals(std::function<void()> onQuit);
 
-// The first quit signal caught, or 0. Nested loops (the measuring progress) check it and stop.
+// The first quit signal caught, or 0. A loop of a command's own checks it and stops.
 int CaughtQuitSignal();
 
 // After tear-down: ends the program by the signal caught, if any (returns when there is none).
