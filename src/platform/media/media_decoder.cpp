@@ -528,6 +528,8 @@ void MediaEngine::Decoder::Run() {
     lock.lock();
     CheckJoinHeard();
     if (!more && !interrupted && !e_.seekPending_) {
+      AwaitSuccessor(lock);
+      if (Interrupted()) continue;
       if (JoinNext(lock)) continue;
       lock.unlock();
       const bool done = EndSound();

@@ -121,6 +121,10 @@ struct MediaEngine::Decoder {
   // same segment. False when there is none, or it cannot follow (pictures, no sound, a failed
   // open); the open file then ends.
   bool JoinNext(std::unique_lock<std::mutex>& lock);
+  // mu_ held, at the end of the file while playing: waits, while no join can be taken, until
+  // little of what was written is left to hear. A short file (or one joined moments ago) is
+  // decoded to its end before the owner names what follows it.
+  void AwaitSuccessor(std::unique_lock<std::mutex>& lock);
   // At the range's end (in WriteAll), when the queued range is the same file's from right
   // there: the segment goes on into it, not a frame lost or repeated. False otherwise.
   bool ContinueIntoQueued();

@@ -319,10 +319,9 @@ void MediaEngine::QueueNext(const std::string& path, const MediaRange& range) {
     ++queueChanges_;
     // Already decoded behind the open file's end and not yet heard: the open file plays on
     // from what is heard, and its end looks at the queue again.
-    if (!joinDecoded_) return;
-    RequestSeekLocked(PositionLocked());
+    if (joinDecoded_) RequestSeekLocked(PositionLocked());
   }
-  WakeDecoder();
+  WakeDecoder();  // a decoder at the open file's end may be waiting for this name
 }
 
 MediaTags MediaEngine::Tags() const {

@@ -19,6 +19,22 @@ std::chrono::milliseconds MediaEngine::Decoder::WaitLimit() const {
   return joinFrame_ >= 0 && e_.state_.load() == kStatePlaying ? kJoinLook : card::WaveOutVoice::kForever;
 }
 
+void MediaEngine::Decoder::AwaitSuccessor(std::unique_lock<std::mutex>& lock) {
+  // What is left to hear when the file ends anyway: room for the resampler's tail and a
+  // successor named at the last moment, far above a card's block.
+  constexpr std::chrono::milliseconds kLook{20};
+  const int keep = std::max(1, e_.rate_ / 10);
+  while (!Interrupted() && e_.state_.load() == kStatePlaying && f_->audio >= 0 && f_->video < 0 &&
+         (e_.queued_.empty() || joinFrame_ >= 0)) {
+    const int room = voice_->Capacity() - keep;
+    if (room <= 0 || voice_->Free() >= room) return;
+    lock.unlock();
+    voice_->WaitForRoom(room, kLook);
+    lock.lock();
+    CheckJoinHeard();
+  }
+}
+
 bool MediaEngine::Decoder::JoinNext(std::unique_lock<std::mutex>& lock) {
   // One join at a time; a file with pictures keeps its clock to itself; a seek target beyond
   // the sound leaves nothing to join to.

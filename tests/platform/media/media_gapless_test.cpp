@@ -204,6 +204,23 @@ TEST(GaplessQueue, TheEngineMovesOnWhenTheJoinIsHeardNotWhenItIsDecoded) {
   EXPECT_GT(q.Peak(), 0.5);
 }
 
+// A file shorter than the voice's ring is decoded to its end before its play has begun, and one
+// joined a moment ago before its join is heard: what follows it is named only then (when the
+// owner sees the play start or the advance), and still joins.
+TEST(GaplessQueue, AFileDecodedToItsEndBeforeItsSuccessorIsNamedStillJoins) {
+  Queued q;
+  ASSERT_TRUE(q.engine.Open(q.c));
+  ASSERT_TRUE(WaitUntil([&] { return q.engine.Position() > 0.1; }));
+  q.engine.QueueNext(q.a);
+  ASSERT_TRUE(WaitUntil([&] { return q.Advances() == 1; })) << "the short file ended alone";
+  q.engine.QueueNext(q.c);  // named when the advance is seen, the short file joined behind a
+  ASSERT_TRUE(WaitUntil([&] { return q.Advances() == 2; }));
+  q.engine.QueueNext(q.b);  // and again behind the short one, named at its advance
+  ASSERT_TRUE(WaitUntil([&] { return q.Advances() == 3; })) << "the join after a short joined file";
+  EXPECT_NEAR(q.engine.Duration(), 2.0, 0.01);
+  EXPECT_EQ(Count(q.log.All(), EngineEvent::Kind::kEndOfStream), 0);
+}
+
 struct DropCase {
   const char* name;
   std::function<void(Queued&)> act;  // while paused with the queued file decoded
