@@ -276,6 +276,9 @@ void CPelorixView::DeleteMediaPlayer() {
 void CPelorixView::OnCommand(uint32_t word) {
   WakeTimer(TimerRest::Event::kCommand);
   commands.Dispatch(word, [this](std::string_view name) { Trace(name); });
+  // What the command changed (a row removed, the list cleared or loaded) may no longer be what the
+  // player has queued; the engine may already be reading into it, so the next pass is too late.
+  transport.KeepQueue();
   // A command's dialog runs the event loop, where the pass may rest before the choice is made.
   WakeTimer(TimerRest::Event::kCommand);
 }

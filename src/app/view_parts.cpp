@@ -166,6 +166,7 @@ void CPelorixView::dropEvent(QDropEvent* event) {
   if (paths.empty() || !TakeAsCopy(event)) return;
   WakeTimer(TimerRest::Event::kDrop);
   playlistPanel.commands.AddDropped(paths);
+  transport.KeepQueue();  // as after a command: the list changed under the queued item
   WakeTimer(TimerRest::Event::kDrop);  // the pass may have rested while a progress dialog ran
 }
 void CPelorixView::OnMciNotify(uint32_t code, uint32_t deviceId) {
