@@ -23,11 +23,13 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "app/pelorix_app.h"
 #include "face/face_button.h"
 #include "face/layout.h"
 #include "playback/media_player2.h"
+#include "playlist/kept_list.h"
 #include "playlist/list_formats.h"
 #include "../app/run_until.h"
 #include "test_media.h"
@@ -180,6 +182,36 @@ class PlaylistProgram : public ::testing::Test {
   CPelorixView* view = nullptr;
 };
 
+// Holds the program's measuring worker at one file until released.
+struct MeasuringGate {
+  std::mutex mu;
+  std::condition_variable cv;
+  bool held = false, released = false;
+  std::function<void(const std::string&)> HoldAt(std::string file) {
+    return [this, file = std::move(file)](const std::string& path) {
+      if (path != file) return;
+      std::unique_lock lock(mu);
+      held = true;
+      cv.wait(lock, [&] { return released; });
+    };
+  }
+  void Release() {
+    {
+      const std::lock_guard lock(mu);
+      released = true;
+    }
+    cv.notify_all();
+  }
+  bool Held() {
+    const std::lock_guard lock(mu);
+    return held;
+  }
+  struct ReleaseAtEnd {
+    MeasuringGate& gate;
+    ~ReleaseAtEnd() { gate.Release(); }
+  };
+};
+
 // Many files on the command line: while the measuring worker is held at the last one, the face
 // plays the first and paints its row as the one playing, and the others have joined in order.
 TEST_F(PlaylistProgram, ManyFilesOnTheCommandLinePlayAndShowTheFirstBeforeTheLastIsMeasured) {
@@ -195,35 +227,12 @@ TEST_F(PlaylistProgram, ManyFilesOnTheCommandLinePlayAndShowTheFirstBeforeTheLas
     files.push_back(dir.File(name));
     std::filesystem::copy_file(tone, files.back());
   }
-  struct Gate {
-    std::mutex mu;
-    std::condition_variable cv;
-    bool held = false, released = false;
-    void Release() {
-      {
-        const std::lock_guard lock(mu);
-        released = true;
-      }
-      cv.notify_all();
-    }
-    bool Held() {
-      const std::lock_guard lock(mu);
-      return held;
-    }
-  } gate;
+  MeasuringGate gate;
   CPelorixApp::Options options;
   options.arguments = files;
-  options.beforeMeasuring = [&gate, last = files.back()](const std::string& path) {
-    if (path != last) return;
-    std::unique_lock lock(gate.mu);
-    gate.held = true;
-    gate.cv.wait(lock, [&] { return gate.released; });
-  };
+  options.beforeMeasuring = gate.HoldAt(files.back());
   CPelorixApp many;
-  struct ReleaseAtEnd {  // before `many` goes, which waits for its worker
-    Gate& gate;
-    ~ReleaseAtEnd() { gate.Release(); }
-  } releaseAtEnd{gate};
+  MeasuringGate::ReleaseAtEnd releaseAtEnd{gate};  // before `many` goes, which waits for its worker
   ASSERT_TRUE(many.InitInstance(options));
   view = many.View();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(many.Frame()));
@@ -239,6 +248,48 @@ TEST_F(PlaylistProgram, ManyFilesOnTheCommandLinePlayAndShowTheFirstBeforeTheLas
   std::vector<std::string> listed;
   for (const PlayItem& item : view->PlaylistModel()) listed.push_back(item.path);
   EXPECT_EQ(listed, files);
+}
+
+// Closed while its worker is held at the 10th of 30 files: the list kept at close has all 30,
+// in order, so a quick quit does not shorten the list the next start restores.
+TEST_F(PlaylistProgram, AProgramClosedWhileItMeasuresKeepsEveryFileItWasGiven) {
+  QPointer<CMainFrame> first = app.Frame();
+  first->close();
+  ASSERT_TRUE(RunUntil([&] { return first.isNull(); }));
+  const std::string tone = dir.File("tone.wav");
+  tm::WriteAudio(tone, tm::Sine(440, 0.3, 1.0, 8000, 1), tm::AudioFormat::kWavS16);
+  std::vector<std::string> files;
+  for (int i = 0; i < 30; ++i) {
+    std::string name = std::to_string(100 + i);
+    name += ".wav";
+    files.push_back(dir.File(name));
+    std::filesystem::copy_file(tone, files.back());
+  }
+  MeasuringGate gate;
+  CPelorixApp::Options options;
+  options.arguments = files;
+  options.enqueue = true;
+  options.beforeMeasuring = gate.HoldAt(files[9]);
+  CPelorixApp closing;
+  ASSERT_TRUE(closing.InitInstance(options));
+  ASSERT_TRUE(RunUntil([&] { return gate.Held() && closing.View()->PlaylistModel().ItemCount() == 9; }));
+  // The close waits for the worker, held here: a watcher lets it go once the list is kept.
+  std::thread watcher([&] {
+    for (;;) {
+      KeptList kept;
+      if (ReadKeptList(kept) && !kept.paths.empty()) break;  // written (the first close kept none)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    gate.Release();
+  });
+  MeasuringGate::ReleaseAtEnd releaseAtEnd{gate};
+  QPointer<CMainFrame> frame = closing.Frame();
+  frame->close();
+  ASSERT_TRUE(RunUntil([&] { return frame.isNull(); }));
+  watcher.join();
+  KeptList kept;
+  ASSERT_TRUE(ReadKeptList(kept));
+  EXPECT_EQ(kept.paths, files);
 }
 
 TEST_F(PlaylistProgram, ANewUserBuildsSavesAndReloadsAListAndPlaysItsSecondRow) {
