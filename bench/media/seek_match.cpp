@@ -66,17 +66,16 @@ std::vector<float> Play(const std::string& path, double target, size_t frames) {
       }
     }
     // The unpaced card renders only once a voice holds its first 4096 frames, and after that
-    // whenever a little sound is ready, the rest of its block filled with silence. So silence
-    // before the first sound is the decoder's (a codec's delay) and is kept; the silent frames
-    // after it are the device's and are dropped (the generated sound, noise in it, holds none).
+    // whenever a little sound is ready, the rest of its block filled with silence. So the first
+    // 4096 frames are all the decoder's (silence in them is a codec's delay, a filter bank
+    // filling) and are kept; the silent frames after them are the device's and are dropped (the
+    // generated sound, noise in it, holds none).
     const std::vector<float> all = capture.backend->Captured();
+    const size_t whole = size_t(card::WaveOutVoice::kPrimeFrames);
     std::vector<float> out;
     out.reserve(all.size());
-    bool sounded = false;
     for (size_t i = 0; i + 1 < all.size(); i += 2) {
-      const bool silent = all[i] == 0.0f && all[i + 1] == 0.0f;
-      sounded = sounded || !silent;
-      if (!silent || !sounded) out.insert(out.end(), {all[i], all[i + 1]});
+      if (i < 2 * whole || all[i] != 0.0f || all[i + 1] != 0.0f) out.insert(out.end(), {all[i], all[i + 1]});
     }
     if (!out.empty() && (frames == 0 || out.size() >= 2 * frames)) return out;
   }

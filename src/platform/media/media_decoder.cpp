@@ -47,20 +47,24 @@ Grid GridOf(int inRate, int outRate) {
   return g > 0 ? Grid{inRate / g, outRate / g} : Grid{};
 }
 
-// AAC's noise substitution and SBR's noise, and AC-3's dither of the coefficients it sends no
-// bits for, draw on generators that run on through the whole stream, so only a decode from the
-// first packet gives continuous play's noise; a seek up to
-// this far into such a file (sound alone: pictures would all be decoded too) decodes and drops
-// all that comes before the target, about 0.25 s of work here at the bound. Further in, the
-// usual lead: the noise bands then differ from continuous play's, but nothing else does.
-constexpr double kNoiseFromStartSeconds = 600;
+// Sound that only a decode from the first packet gives as continuous play gives it: AAC's noise
+// substitution and SBR's noise, and AC-3's dither of the coefficients it sends no bits for, draw
+// on generators that run on through the whole stream; and a container that times packets more
+// coarsely than a sample (Matroska and ASF count milliseconds) cannot place a frame after a seek
+// to the sample. A seek up to this far into such a file (sound alone: pictures would all be
+// decoded too) decodes and drops all before the target and counts its samples, some 0.3 s of
+// work here at the bound (0.6 s for Opus). Further in, the usual lead: the noise then differs
+// from continuous play's, or the sound sits a fraction of a millisecond off.
+constexpr double kFromFirstPacketSeconds = 300;
 // A time well before any stream's first packet (before its first sample by no more than an
 // encoder's delay): a seek forward to it lands on the first packet.
 constexpr double kBeforeFirstPacket = -10;
 
-bool NoiseRunsThrough(AVCodecID codec) {
-  return codec == AV_CODEC_ID_AAC || codec == AV_CODEC_ID_AAC_LATM || codec == AV_CODEC_ID_AC3 ||
-         codec == AV_CODEC_ID_EAC3;
+bool OnlyFromFirstPacket(const AVStream* s) {
+  const AVCodecID codec = s->codecpar->codec_id;
+  const bool noise = codec == AV_CODEC_ID_AAC || codec == AV_CODEC_ID_AAC_LATM || codec == AV_CODEC_ID_AC3 ||
+                     codec == AV_CODEC_ID_EAC3;
+  return noise || av_q2d(s->time_base) * s->codecpar->sample_rate > 1.0;
 }
 
 // Moves the demuxer a little before `target` seconds into the sound: decoders with overlapping
@@ -68,28 +72,28 @@ bool NoiseRunsThrough(AVCodecID codec) {
 // those are decoded and dropped. Rates with a coarse output grid (see StartPriming) land
 // earlier by one grid step. A target that near the start lands on the first packet, which
 // comes before the first sample by the encoder's delay: the start time is where the sound
-// starts, not where its first packet is.
-void SeekBefore(AVFormatContext* fmt, int audio, bool pictures, double target, int outRate) {
-  const AVCodecParameters* p = audio >= 0 ? fmt->streams[audio]->codecpar : nullptr;
-  const int inRate = p ? p->sample_rate : 0;
+// starts, not where its first packet is. True when it went to the first packet.
+bool SeekBefore(AVFormatContext* fmt, int audio, bool pictures, double target, int outRate) {
+  const AVStream* s = audio >= 0 ? fmt->streams[audio] : nullptr;
+  const int inRate = s ? s->codecpar->sample_rate : 0;
   const double gridStep = inRate > 0 ? std::min(1.0, double(GridOf(inRate, outRate).in) / inRate) : 0.0;
   double from = std::min(target - kSeekPreroll - gridStep, kMaxPosition);
   const bool first =
-      from <= 0 || (p && !pictures && NoiseRunsThrough(p->codec_id) && target <= kNoiseFromStartSeconds);
+      from <= 0 || (s && !pictures && OnlyFromFirstPacket(s) && target <= kFromFirstPacketSeconds);
   if (first) from = kBeforeFirstPacket;
   const int64_t start = fmt->start_time != AV_NOPTS_VALUE ? fmt->start_time : 0;
   const int64_t ts =
       static_cast<int64_t>(from * AV_TIME_BASE) + std::clamp<int64_t>(start, -(int64_t(1) << 52), int64_t(1) << 52);
   if (av_seek_frame(fmt, -1, ts, first ? 0 : AVSEEK_FLAG_BACKWARD) >= 0 ||
       avformat_seek_file(fmt, -1, INT64_MIN, ts, INT64_MAX, 0) >= 0 || first) {
-    return;
+    return first;
   }
   // A demuxer that cannot find its way into the file (FLAC frames too long for its search, no
   // seek table) still finds its first packet; the decoder then plays forward to the target.
   // Its search may have read the file through more than once: that is not a file that never
   // decodes, so the reads start counting afresh.
   MarkProgress(fmt);
-  SeekBefore(fmt, audio, pictures, 0, outRate);
+  return SeekBefore(fmt, audio, pictures, 0, outRate);
 }
 
 // MPEG audio layers I and II in floating point: the fixed-point decoders FFmpeg would pick
@@ -280,7 +284,10 @@ bool MediaEngine::Decoder::ConvertAndWrite(const uint8_t** in, int count) {
 }
 
 bool MediaEngine::Decoder::StartPriming(const AVFrame* fr, int& skip) {
-  const double t0 = StreamSeconds(fmt_->streams[f_->audio], fr->best_effort_timestamp);
+  // From the first packet, the first frame decoded is continuous play's first, at 0.
+  const double t0 = counting_ ? double(counted_) / fr->sample_rate
+                              : StreamSeconds(fmt_->streams[f_->audio], fr->best_effort_timestamp);
+  counted_ += fr->nb_samples;
   if (!std::isfinite(t0)) {
     discardBefore_ = -1;  // no time to place it by: played as it comes
     return true;
@@ -413,7 +420,8 @@ bool MediaEngine::Decoder::Decode(AVCodecContext* c, const AVPacket* pkt, bool a
 }
 
 void MediaEngine::Decoder::SeekTo(double target) {
-  SeekBefore(fmt_, f_->audio, f_->video >= 0, target, rate_);
+  counting_ = SeekBefore(fmt_, f_->audio, f_->video >= 0, target, rate_);
+  counted_ = 0;
   atStart_ = false;
   if (f_->audioDec) avcodec_flush_buffers(f_->audioDec.get());
   if (f_->videoDec) avcodec_flush_buffers(f_->videoDec.get());

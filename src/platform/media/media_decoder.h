@@ -183,6 +183,10 @@ struct MediaEngine::Decoder {
   bool rangeDone_ = false;
   double discardBefore_ = -1;   // seconds; sound decoded before this is dropped after a seek
   int64_t dropFrames_ = 0;      // output frames still to drop before the seek target
+  // After a seek to the first packet: frames are placed by the samples decoded since it, not by
+  // their timestamps (some containers round those to milliseconds).
+  bool counting_ = false;
+  int64_t counted_ = 0;
   double lastPictureEnd_ = 0;   // seconds; where the last picture decoded stops showing
   bool atStart_ = true;         // the demuxer has not moved since opening
   bool ended_ = false;          // EndOfData given for this segment

@@ -4,7 +4,9 @@
 // samples: from the first packet near the start (an MP3's encoder delay spans more than its
 // first frame at 22.05 kHz), from the start for AAC and AC-3 (their noise runs on one
 // generator), in floating point for MPEG layer II (the fixed-point decoder's rounding carries a
-// state), past a length that is only an estimate, and in a file whose demuxer cannot seek.
+// state), from the start and counted in containers that time packets in milliseconds
+// (Matroska, ASF), past a length that is only an estimate, and in a file whose demuxer cannot
+// seek.
 #include <cmath>
 #include <cstdio>
 
@@ -95,6 +97,13 @@ void WriteAdts(const std::string& path, const tm::Audio& audio) { tm::WriteAdts(
 void WriteVbrMp3(const std::string& path, const tm::Audio& audio) { tm::WriteVbrMp3WithoutInfoTag(path, audio, 2); }
 void WriteMp2(const std::string& path, const tm::Audio& audio) { tm::WriteWithEncoder(path, audio, "mp2", "mp2", 192000); }
 void WriteAc3(const std::string& path, const tm::Audio& audio) { tm::WriteWithEncoder(path, audio, "ac3", "ac3", 384000); }
+void WriteMkaVorbis(const std::string& path, const tm::Audio& audio) {
+  tm::WriteWithEncoder(path, audio, "matroska", "libvorbis", 160000);
+}
+void WriteMkaOpus(const std::string& path, const tm::Audio& audio) {
+  tm::WriteWithEncoder(path, audio, "matroska", "libopus", 128000);
+}
+void WriteWma(const std::string& path, const tm::Audio& audio) { tm::WriteWithEncoder(path, audio, "asf", "wmav2", 160000); }
 
 struct GridCase {
   const char* name;
@@ -149,7 +158,10 @@ INSTANTIATE_TEST_SUITE_P(Rates, SeekOnGrid,
                                            GridCase{"mp3_vbr_no_xing_44100", WriteVbrMp3, ".mp3", 44100, 2, true},
                                            GridCase{"flac24_96000_6ch", tm::WriteFlac24, ".flac", 96000, 6, true},
                                            GridCase{"mp2_44100", WriteMp2, ".mp2", 44100},
-                                           GridCase{"ac3_48000_6ch", WriteAc3, ".ac3", 48000, 6, true}),
+                                           GridCase{"ac3_48000_6ch", WriteAc3, ".ac3", 48000, 6, true},
+                                           GridCase{"vorbis_mka_44100", WriteMkaVorbis, ".mka", 44100, 2, true},
+                                           GridCase{"opus_mka_48000", WriteMkaOpus, ".mka", 48000, 2, true},
+                                           GridCase{"wma_44100", WriteWma, ".wma", 44100, 2, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
