@@ -117,12 +117,21 @@ TEST_F(FaceInputProgram, AClickGivesTheFaceTheFocusAndEachKeyRunsItsButtonsCase)
       {Qt::Key_Z, "Previous"}, {Qt::Key_X, "Play"},      {Qt::Key_C, "Pause"},     {Qt::Key_V, "Stop"},
       {Qt::Key_B, "Next"},     {Qt::Key_Left, "Backward"}, {Qt::Key_Right, "Forward"},
   };
+  // The command cases the keys ran; a timer pass that falls inside a key's event processing
+  // logs its painters beside them, which are not this test's.
+  auto commands = [&] {
+    std::vector<std::string> ran;
+    for (const std::string& entry : log)
+      for (const auto& k : keys)
+        if (entry == k.second) ran.push_back(entry);
+    return ran;
+  };
   for (const auto& [key, name] : keys) {
     Key(key);
-    EXPECT_EQ(log, std::vector<std::string>{name}) << name;
+    EXPECT_EQ(commands(), std::vector<std::string>{name}) << name;
   }
   Key(Qt::Key_A);
-  EXPECT_TRUE(log.empty());
+  EXPECT_TRUE(commands().empty());
   QPointer<CMainFrame> frame = app.Frame();
   Key(Qt::Key_Q, Qt::ControlModifier);
   EXPECT_TRUE(Logged("PostClose"));
