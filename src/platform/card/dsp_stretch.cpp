@@ -18,7 +18,7 @@ constexpr int kCoarse = 4;  // the search's step, frames
 constexpr int kEdge = kCoarse;  // frames past the searched window that refining the peak may read
 
 // Sum of a[i] * b[i]: eight partial sums the processor can overlap.
-double Dot(const float* a, const float* b, int n) noexcept {
+QUIMBO_HOT_LOOP double Dot(const float* a, const float* b, int n) noexcept {
   float s[8] = {};
   int i = 0;
   for (; i + 8 <= n; i += 8) {
@@ -110,7 +110,7 @@ void WsolaStretch::Put(const float* in, int frames) noexcept {
   count_ += frames;
 }
 
-void WsolaStretch::Read(int at, int from, int to, float* out) const noexcept {
+QUIMBO_HOT_LOOP void WsolaStretch::Read(int at, int from, int to, float* out) const noexcept {
   // The fraction is the same for the whole segment: one filter over the interleaved samples,
   // sixteen outputs at a time (each tap a channel's stride further on).
   const int ch = channels_, samples = (to - from) * ch;
@@ -132,7 +132,7 @@ void WsolaStretch::Read(int at, int from, int to, float* out) const noexcept {
   }
 }
 
-int WsolaStretch::Search(int lo, int hi, int centre) const noexcept {
+QUIMBO_HOT_LOOP int WsolaStretch::Search(int lo, int hi, int centre) const noexcept {
   // Every kCoarse-th start: the best found so is within two frames of the best of all for what
   // lies below an eighth of the rate (where a tune's partials are), and refining walks there.
   const int ch = channels_, n = overlap_ * ch;
