@@ -22,6 +22,7 @@ constexpr int kRate = 48000;
 struct CleanCase {
   const char* name;
   std::vector<double> partials;
+  int rate;
   int channels;
   int steps;
   double maxAwayDb;
@@ -32,15 +33,15 @@ class KeyShiftCleanliness : public testing::TestWithParam<CleanCase> {};
 
 TEST_P(KeyShiftCleanliness, AddsLittleBesideTheShiftedPartialsAndHitsTheirPitch) {
   const CleanCase& c = GetParam();
-  testmedia::Audio in = testmedia::Silence(4.0, kRate, c.channels);
+  testmedia::Audio in = testmedia::Silence(4.0, c.rate, c.channels);
   const double amplitude = c.partials.size() > 1 ? 0.25 : 0.5;
   for (size_t i = 0; i < in.Frames(); ++i) {
     double v = 0;
-    for (double f : c.partials) v += amplitude * std::sin(2 * std::numbers::pi * f * double(i) / kRate);
+    for (double f : c.partials) v += amplitude * std::sin(2 * std::numbers::pi * f * double(i) / c.rate);
     for (int ch = 0; ch < c.channels; ++ch) in.samples[i * size_t(c.channels) + size_t(ch)] = static_cast<float>(v);
   }
   KeyStage stage;
-  stage.Configure(kRate, c.channels);
+  stage.Configure(c.rate, c.channels);
   stage.SetSemitones(c.steps);
   stage.Flush();
   for (size_t at = 0; at < in.Frames(); at += 512) {
@@ -50,7 +51,7 @@ TEST_P(KeyShiftCleanliness, AddsLittleBesideTheShiftedPartialsAndHitsTheirPitch)
   for (double& f : shifted) f *= std::pow(2.0, c.steps / 12.0);
   for (int ch = 0; ch < c.channels; ++ch) {
     const testmedia::PartialsReading s =
-        testmedia::ReadPartials(in.Channel(ch), size_t(2 * kRate) + size_t(stage.LatencyFrames()), kRate, shifted);
+        testmedia::ReadPartials(in.Channel(ch), size_t(2 * c.rate) + size_t(stage.LatencyFrames()), c.rate, shifted);
     std::printf("%s channel %d: %.1f dB away from the partials, worst partial %.2f cents off\n", c.name, ch, s.awayDb,
                 s.worstCents);
     EXPECT_LT(s.awayDb, c.maxAwayDb) << "channel " << ch;
@@ -58,22 +59,27 @@ TEST_P(KeyShiftCleanliness, AddsLittleBesideTheShiftedPartialsAndHitsTheirPitch)
   }
 }
 
-// Tones whose period is not a whole number of frames (all but 1 kHz) are where splicing at whole
-// frames fails; sox's pitch effect leaves 110 Hz and 440 Hz at -57 to -67 dB, the reading's own
-// floor is -77.5 dB. A chord's partials cannot all be lined up at a splice: sox leaves -31 dB
+// Tones whose period is not a whole number of frames (all but 1 kHz at 48 kHz; at 44.1 kHz even
+// 1 kHz) are where splicing at whole frames fails; sox's pitch effect leaves 110 Hz and 440 Hz at
+// -57 to -67 dB, the reading's own floor is -77.5 dB. A chord's partials cannot all be lined up at a splice: sox leaves -31 dB
 // (key -4) and -26 dB (+4), and each partial comes out a few cents off, with every stretch.
 const std::vector<double> kChord{440.0, 554.365, 659.255};
 INSTANTIATE_TEST_SUITE_P(
     Steps, KeyShiftCleanliness,
-    testing::Values(CleanCase{"tone110_minus4", {110.0}, 2, -4, -75.0, 0.1}, CleanCase{"tone110_plus4", {110.0}, 2, 4, -75.0, 0.1},
-                    CleanCase{"tone440_minus4", {440.0}, 2, -4, -75.0, 0.1}, CleanCase{"tone440_plus4", {440.0}, 2, 4, -75.0, 0.1},
-                    CleanCase{"tone1000_minus4", {1000.0}, 2, -4, -75.0, 0.1},
-                    CleanCase{"tone1000_plus4", {1000.0}, 2, 4, -75.0, 0.1},
-                    CleanCase{"tone1100_minus4", {1100.0}, 2, -4, -75.0, 0.1},
-                    CleanCase{"tone1100_plus4_mono", {1100.0}, 1, 4, -75.0, 0.1},
-                    CleanCase{"tone3300_minus4_mono", {3300.0}, 1, -4, -75.0, 0.1},
-                    CleanCase{"tone3300_plus4", {3300.0}, 2, 4, -75.0, 0.1},
-                    CleanCase{"chord_minus4", kChord, 2, -4, -45.0, 3.0}, CleanCase{"chord_plus4", kChord, 2, 4, -45.0, 3.0}),
+    testing::Values(CleanCase{"tone110_minus4", {110.0}, 48000, 2, -4, -75.0, 0.1},
+                    CleanCase{"tone110_plus4", {110.0}, 48000, 2, 4, -75.0, 0.1},
+                    CleanCase{"tone440_minus4", {440.0}, 48000, 2, -4, -75.0, 0.1},
+                    CleanCase{"tone440_plus4", {440.0}, 48000, 2, 4, -75.0, 0.1},
+                    CleanCase{"tone1000_minus4", {1000.0}, 48000, 2, -4, -75.0, 0.1},
+                    CleanCase{"tone1000_plus4", {1000.0}, 48000, 2, 4, -75.0, 0.1},
+                    CleanCase{"tone1100_minus4", {1100.0}, 48000, 2, -4, -75.0, 0.1},
+                    CleanCase{"tone1100_plus4_mono", {1100.0}, 48000, 1, 4, -75.0, 0.1},
+                    CleanCase{"tone3300_minus4_mono", {3300.0}, 48000, 1, -4, -75.0, 0.1},
+                    CleanCase{"tone3300_plus4", {3300.0}, 48000, 2, 4, -75.0, 0.1},
+                    CleanCase{"tone1000_minus4_44k", {1000.0}, 44100, 2, -4, -75.0, 0.1},
+                    CleanCase{"tone3300_plus4_44k", {3300.0}, 44100, 2, 4, -75.0, 0.1},
+                    CleanCase{"chord_minus4", kChord, 48000, 2, -4, -45.0, 3.0},
+                    CleanCase{"chord_plus4", kChord, 48000, 2, 4, -45.0, 3.0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Runs `in` through a stage at `steps` in 512-frame blocks, in place.
