@@ -260,6 +260,8 @@ void Transport::Stop() {
     s.cdPaused = false;
     return;
   }
+  // A join heard whose notice is still on its way: the stop is the item heard's.
+  if (c_.mediaPlayer.TakeAdvance()) OnAdvance();
   c_.mediaPlayer.Stop();  // which empties its queue
   ForgetQueue();
   c_.mediaPlayer.SetCurrentPosition(0);

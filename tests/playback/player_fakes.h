@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "playback/cd_audio.h"
@@ -44,7 +45,10 @@ class FakeMediaPlayer : public MediaPlayerControl {
   std::set<std::string> unplayable;  // files whose open fails: nothing is open afterwards
   std::string queued;  // the file to follow the open one; kept out of the call log
   void QueueNext(const std::string& path) override { queued = path; }
-  bool TakeAdvance() override { return false; }  // the tests call OnAdvance themselves
+  // Most tests call OnAdvance themselves; `untold` is an advance heard whose notice is still
+  // on its way.
+  bool untold = false;
+  bool TakeAdvance() override { return std::exchange(untold, false); }
   // The queued file's first sound is heard, as the real player has it: it is the open file.
   void HearQueued() {
     loaded = queued;

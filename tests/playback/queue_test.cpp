@@ -54,6 +54,21 @@ TEST(QueueNext, WhenTheQueuedFileIsHeardItsItemIsCurrentWithoutOpeningItAgain) {
   EXPECT_EQ(rig.media.queued, "c.mp3") << "and c follows it";
 }
 
+// Stop pressed after the queued file is heard but before its notice arrives: the face takes the
+// advance first, so it stops on the item whose file the player holds, not on the one before.
+TEST(QueueNext, AStopBetweenTheJoinAndItsNoticeStopsOnTheItemHeard) {
+  PlayerRig rig;
+  rig.Add({"a.mp3", "b.mp3", "c.mp3"});
+  rig.transport.StartItem(Transport::StartVariant::kPick);
+  ASSERT_EQ(rig.media.queued, "b.mp3");
+  rig.media.HearQueued();
+  rig.media.untold = true;
+  rig.transport.Stop();
+  EXPECT_EQ(rig.playlist.currentIndex, 1);
+  EXPECT_EQ(rig.media.loaded, "b.mp3");
+  EXPECT_FALSE(rig.media.untold);
+}
+
 TEST(QueueNext, AShufflePickIsDrawnAheadAndKeptWhetherTheJoinIsHeardOrTheFileEnds) {
   for (const bool heard : {true, false}) {
     SCOPED_TRACE(heard ? "heard" : "ended");
