@@ -106,6 +106,8 @@ struct LateCommand {
   std::vector<std::pair<int, double>> heard;
 };
 
+void PrintTo(const LateCommand& c, std::ostream* os) { *os << c.name; }
+
 class LateCommands : public JoinProgram, public ::testing::WithParamInterface<LateCommand> {};
 
 TEST_P(LateCommands, AreWhatIsHeard) {
@@ -142,7 +144,17 @@ INSTANTIATE_TEST_SUITE_P(
                     {{440, 4.0}, {2500, 2.0}}},
         // The first file plays on to its end, detached from the empty list, and nothing follows.
         LateCommand{"Clear", [](JoinProgram& t) { t.view->OnCommand(ID_BTN_PL_CLEAR); }, {{440, 2.0}}},
-        LateCommand{"Stop", [](JoinProgram& t) { t.view->OnCommand(ID_BTN_STOP); }, {{440, 0}}}),
+        LateCommand{"Stop", [](JoinProgram& t) { t.view->OnCommand(ID_BTN_STOP); }, {{440, 0}}},
+        // From the first row, Previous wraps to the last, after which the list ends.
+        LateCommand{"Previous", [](JoinProgram& t) { t.view->OnCommand(ID_BTN_PREV); }, {{440, 0}, {2500, 2.0}}},
+        // Paused for a while, then played on: nothing of either file lost or doubled.
+        LateCommand{"PauseAndPlay",
+                    [](JoinProgram& t) {
+                      t.view->OnCommand(ID_BTN_PAUSE);
+                      for (int i = 0; i < 50; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+                      t.view->OnCommand(ID_BTN_PLAY);
+                    },
+                    {{440, 2.0}, {1000, 2.0}, {2500, 2.0}}}),
     [](const ::testing::TestParamInfo<LateCommand>& info) { return std::string(info.param.name); });
 
 }  // namespace
