@@ -160,10 +160,18 @@ void PlaylistCommands::AddDropped(const std::vector<std::string>& paths) {
 }
 
 void PlaylistCommands::SavePlaylistFile() {
-  if (playlist_.Empty()) return;
+  // What is still being measured is part of the list: a save while a long list loads must not
+  // shorten it (a list saved over its own file would lose the rest).
+  Playlist saved = playlist_;
+  for (std::string& path : player_.Loading().Waiting()) {
+    PlayItem item;
+    item.path = std::move(path);
+    saved.AppendItem(item);
+  }
+  if (saved.Empty()) return;
   const std::optional<std::string> chosen = dialogs_.SavePlaylistFile();
   if (!chosen) return;
-  if (const int error = WriteFileReplacing(*chosen, SerializeList(FormatOfName(*chosen), playlist_))) {
+  if (const int error = WriteFileReplacing(*chosen, SerializeList(FormatOfName(*chosen), saved))) {
     dialogs_.FileError(*chosen, error, true);
   }
 }

@@ -546,5 +546,49 @@ TEST_F(PlaylistProgram, AnAlbumCueOfTwoFilesPlaysItsTracksWithTheirNames) {
   EXPECT_TRUE(hand.stuck.empty()) << hand.stuck.join(QLatin1Char('|')).toStdString();
 }
 
+// Saved while its worker is held at the 10th of 30 files: the saved list has all 30, in order,
+// as the list kept at close does; what is still being measured is part of the user's list.
+TEST_F(PlaylistProgram, AListSavedWhileItIsMeasuredHoldsEveryFile) {
+  QPointer<CMainFrame> first = app.Frame();
+  first->close();
+  ASSERT_TRUE(RunUntil([&] { return first.isNull(); }));
+  const std::string tone = dir.File("tone.wav");
+  tm::WriteAudio(tone, tm::Sine(440, 0.3, 1.0, 8000, 1), tm::AudioFormat::kWavS16);
+  std::vector<std::string> files;
+  std::string expected;
+  for (int i = 0; i < 30; ++i) {
+    std::string name = std::to_string(100 + i);
+    name += ".wav";
+    files.push_back(dir.File(name));
+    std::filesystem::copy_file(tone, files.back());
+    expected += files.back() + '\0';
+  }
+  MeasuringGate gate;
+  CPelorixApp::Options options;
+  options.arguments = files;
+  options.enqueue = true;
+  options.beforeMeasuring = gate.HoldAt(files[9]);
+  CPelorixApp saving;
+  MeasuringGate::ReleaseAtEnd releaseAtEnd{gate};  // before `saving` goes, which waits for its worker
+  ASSERT_TRUE(saving.InitInstance(options));
+  view = saving.View();
+  ASSERT_TRUE(RunUntil([&] { return gate.Held() && view->PlaylistModel().ItemCount() == 9; }));
+  DialogHand hand;
+  for (const char* name : {"whole.pla", "other.m3u"}) {  // no shared start for the name completer
+    hand.Answer(QString::fromLatin1(name));
+    QTest::mouseClick(view->FaceButton(ID_BTN_PL_SAVE), Qt::LeftButton, {}, QPoint(3, 3));
+    ASSERT_TRUE(RunUntil([&] { return std::filesystem::exists(dir.File(name)); })) << name;
+  }
+  EXPECT_TRUE(view->Measuring());
+  EXPECT_EQ(ReadBytes(dir.File("whole.pla")), expected);
+  std::istringstream m3u(ReadBytes(dir.File("other.m3u")));
+  std::vector<std::string> entries;
+  for (std::string line; std::getline(m3u, line);) {
+    if (!line.empty() && line.front() != '#') entries.push_back(line);
+  }
+  EXPECT_EQ(entries, files);
+  EXPECT_TRUE(hand.stuck.empty()) << hand.stuck.join(QLatin1Char('|')).toStdString();
+}
+
 }  // namespace
 }  // namespace quimbo
