@@ -12,7 +12,7 @@
 #include "playlist/album_cue.h"
 #include "playlist/dropped_names.h"
 #include "playlist/list_formats.h"
-#include "playlist/pla_file.h"
+#include "playlist/list_reading.h"
 #include "playlist/playlist.h"
 
 namespace quimbo {
@@ -39,11 +39,11 @@ struct Appender {
     files.push_back(path);
   }
   void List(const std::string& path) {
-    std::string bytes;
-    if (ReadWholeFile(path, bytes) != 0) Skip(path, "the list cannot be read whole");
-    // What was read before a failure joins, as a Load keeps it; any of the list formats.
-    const ListEntries entries = IsCueSheetName(path) ? CueSheetEntries(path, bytes)
-                                                     : ParseList(DetectListFormat(path, bytes), bytes, ListFolder(path));
+    int error = 0;
+    // What was read before a failure joins, as a Load keeps it; any of the list formats, and the
+    // lists it names in their place.
+    const ListEntries entries = ReadListExpanded(path, error);
+    if (error != 0) Skip(path, "the list cannot be read whole");
     for (size_t i = 0; i < entries.skipped.size() && i < kSkippedLinesShown; ++i) {
       std::fprintf(err, "quimbo: skipped %s\n", entries.skipped[i].c_str());
     }

@@ -1,50 +1,30 @@
 // Threading: UI thread only (see playlist_commands.h).
 #include "playlist/playlist_commands.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
-#include <system_error>
+#include <memory>
 
 #include "platform/base/log.h"
 #include "playlist/album_cue.h"
 #include "playlist/dropped_names.h"
 #include "playlist/kept_list.h"
 #include "playlist/list_formats.h"
+#include "playlist/list_reading.h"
 #include "playlist/pla_file.h"
 #include "playlist/playlist.h"
 
 namespace quimbo {
 
-namespace {
-// A regular file, a CD track (the drive's to answer), or a track of a cue sheet that is one.
-bool NamesAFile(const std::string& path) {
-  struct stat info {};
-  const std::optional<CueTrackRef> track = ParseCueTrackRef(path);
-  const std::string& file = track ? track->sheet : path;
-  return IsCdTrack(path) || (::stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode));
-}
-
-// Drops the entries that name no regular file.
-void SkipMissing(ListEntries& entries) {
-  std::vector<std::string> kept;
-  for (std::string& path : entries.paths) {
-    if (NamesAFile(path)) {
-      kept.push_back(std::move(path));
-    } else {
-      entries.skipped.push_back(PrintableEntry(path) + ": not a readable file");
-    }
-  }
-  entries.paths = std::move(kept);
-}
-
-}  // namespace
-
 void PlaylistCommands::OpenMediaFile() {
   Playlist& list = playlist_;
   if (const std::optional<std::string> chosen = dialogs_.OpenMediaFile()) {
+    if (IsPlaylistFileName(*chosen)) {
+      OpenList(*chosen);
+      displayRefresh_ = true;
+      list.restartFromFirst = false;
+      return;
+    }
     player_.Loading().Cancel();  // the list becomes the one file: nothing more joins it
     const double duration = MeasureDuration(*chosen);
     list.ClearItems();
@@ -101,24 +81,31 @@ void PlaylistCommands::LoadPlaylistFile() {
   if (const std::optional<std::string> chosen = dialogs_.LoadPlaylistFile()) LoadPlaylistFrom(*chosen);
 }
 
-void PlaylistCommands::LoadPlaylistFrom(const std::string& path) {
+void PlaylistCommands::LoadPlaylistFrom(const std::string& path, LoadHooks hooks) {
   Playlist& list = playlist_;
   player_.Loading().Cancel();
   DetachHeldSound();
   list.ClearItems();
   list.ResetIndices();
-  std::string bytes;
-  const int error = ReadWholeFile(path, bytes);
+  int error = 0;
   // What was read before a failure stays loaded.
-  const bool cueSheet = IsCueSheetName(path);
-  const ListFormat format = DetectListFormat(path, bytes);
-  ListEntries entries = cueSheet ? CueSheetEntries(path, bytes) : ParseList(format, bytes, ListFolder(path));
-  bytes = std::string();
-  // Another player's list names files that may be gone: each is said once, and not measured.
-  if (cueSheet || format != ListFormat::kPla) SkipMissing(entries);
+  ListEntries entries = ReadListExpanded(path, error);
   LogSkipped(path, entries.skipped);
-  AppendMeasured(entries.paths);
+  AppendMeasured(std::move(entries.paths), std::move(hooks));
   if (error != 0) dialogs_.FileError(path, error, false);
+}
+
+// Open of a list: the list becomes what it names, as a Load makes it, and its first item to
+// join plays, as an opened file does.
+void PlaylistCommands::OpenList(const std::string& path) {
+  LoadHooks hooks;
+  hooks.joined = [this, started = std::make_shared<bool>(false)](size_t) {
+    if (*started) return;
+    *started = true;
+    playlist_.ResetIndices();  // the list's one row, as Open leaves it
+    player_.StartCurrentItem();
+  };
+  LoadPlaylistFrom(path, std::move(hooks));
 }
 
 void PlaylistCommands::RestoreKeptList(const std::vector<std::string>& paths, int current,

@@ -40,7 +40,8 @@ class PlaylistCommands {
   PlaylistCommands(Playlist& playlist, ItemPlayer& player, PlaylistDialogs& dialogs, bool& displayRefresh)
       : playlist_(playlist), player_(player), dialogs_(dialogs), displayRefresh_(displayRefresh) {}
 
-  // Open media file: the list becomes the chosen item, which the player starts.
+  // Open media file: the list becomes the chosen item, which the player starts; a chosen list
+  // file (any list format, a cue sheet) is loaded as Load loads it and its first item plays.
 
   void OpenMediaFile();
   void AddToPlaylist();
@@ -52,8 +53,9 @@ class PlaylistCommands {
   // Files and folders dropped on the face: files join as Add adds them, a folder adds its files
   // (sorted by name, not its subfolders), and a dropped .pla file is loaded instead.
   void AddDropped(const std::vector<std::string>& paths);
-  // Load without the dialog: the list is emptied, then filled from the file.
-  void LoadPlaylistFrom(const std::string& path);
+  // Load without the dialog: the list is emptied, then filled from the file (the lists it names
+  // read in their place, list_reading.h); `hooks` hears the measuring of its entries.
+  void LoadPlaylistFrom(const std::string& path, LoadHooks hooks = {});
   // The list kept from the last run (kept_list.h) as Load fills a list: missing files skipped
   // with one line each, the others measured. `found` runs with the row of the kept current item
   // when it has joined; never when it is gone.
@@ -67,6 +69,7 @@ class PlaylistCommands {
 
  private:
   void DetachHeldSound();
+  void OpenList(const std::string& path);
 
   Playlist& playlist_;
   ItemPlayer& player_;

@@ -36,6 +36,11 @@ desktop_entry)
   out=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate: $out"
   [ -z "$out" ] || fail "desktop-file-validate: $out"
   grep -q '^MimeType=.*application/x-quimbo-playlist;' "$entry" || fail "the entry does not open playlist files"
+  # The other players' lists and cue sheets open as a Load reads them.
+  for type in audio/x-mpegurl audio/mpegurl application/vnd.apple.mpegurl audio/x-scpls application/xspf+xml \
+      application/x-cue; do
+    grep -q "^MimeType=\(.*;\)\?$type;" "$entry" || fail "the entry does not open $type"
+  done
   ;;
 mime_type)
   need update-mime-database

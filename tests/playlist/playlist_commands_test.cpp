@@ -527,3 +527,42 @@ TEST_F(LoadSave, ACueSheetLoadsItsTracksAndEveryListFormatKeepsThem) {
 
 }  // namespace
 }  // namespace quimbo
+
+namespace quimbo {
+namespace {
+
+// Open of a list file (a cue sheet, another player's list) loads it as Load does, and plays its
+// first item as an opened file plays: the sound held before gives way to it.
+TEST_F(LoadSave, OpenOfAListLoadsItAndPlaysItsFirstItem) {
+  File("one.wav", "x");
+  const std::string sheet = File("album.cue", "FILE \"one.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
+                                              "TRACK 02 AUDIO\nINDEX 01 01:00:00\n");
+  const std::string a = File("a.mp3", "x");
+  const std::string m3u = File("peer.m3u", "#EXTM3U\na.mp3\nalbum.cue\n");
+  struct Case {
+    std::string chosen;
+    std::vector<std::string> want;
+  };
+  for (const Case& c : {Case{sheet, {sheet + "#1", sheet + "#2"}}, Case{m3u, {a, sheet + "#1", sheet + "#2"}}}) {
+    SCOPED_TRACE(c.chosen);
+    CommandRig rig;
+    rig.Add({"old.mp3", "held.mp3"});
+    rig.playlist.PickAndMakeCurrent(1);
+    rig.transport.StartItem(Transport::StartVariant::kPick);
+    rig.playlist.restartFromFirst = true;
+    rig.Files({{a, 5}, {sheet + "#1", 60}, {sheet + "#2", 30}});
+    rig.dialogs.open = {c.chosen};
+    rig.commands.OpenMediaFile();
+    EXPECT_EQ(rig.Paths(), c.want);
+    EXPECT_EQ(rig.media.loaded, c.want[0]);
+    EXPECT_EQ(rig.media.playState, PlayState::kPlaying);
+    EXPECT_EQ(rig.playlist.PlayingRow(), 0);
+    EXPECT_EQ(rig.playlist.CurrentItem().path, c.want[0]);
+    EXPECT_FALSE(rig.playlist.restartFromFirst);
+    EXPECT_TRUE(rig.displayRefresh);
+    EXPECT_TRUE(rig.dialogs.errors.empty());
+  }
+}
+
+}  // namespace
+}  // namespace quimbo
