@@ -63,7 +63,10 @@ void PlaylistPanel::DrawPlaylistPanel(const DrawingPass& pass) {
                     QPoint(kTrack.x(), kTrack.y() + ScrollThumbOffset(list.topIndex, n)));
   if (n != lastDrawnCount) {
     Restore(pass, kTextArea);
-    if (player_.DisplayStripShown()) Restore(pass, kTitleStrip);
+    // Only an emptied list with nothing heard leaves an old title there: the time display, drawn
+    // just before, writes the strip afresh at every pass otherwise, and a list that grows over
+    // many passes (items joining as they are measured) would have its title wiped at each.
+    if (player_.DisplayStripShown() && n == 0 && !list.detached) Restore(pass, kTitleStrip);
     lastDrawnCount = n;
   }
   if (n == 0) return;

@@ -207,6 +207,37 @@ TEST_F(FaceAnswers, TheFaceNamesTheSoundThatIsHeardWhileTheListChangesUnderIt) {
   }
 }
 
+// A long list dropped while a file plays joins over many timer passes: at every one of them the
+// title strip names the sound that goes on (the panel's redraw for a new length left it blank).
+TEST_F(FaceAnswers, TheTitleStaysWhileADroppedListJoinsPassByPass) {
+  Start(1, 60.0);
+  const std::string list = dir.File("long.pla");
+  {
+    const std::string tone = Tone("s.wav", 1.0);
+    std::ofstream out(list, std::ios::binary);
+    for (int i = 0; i < 2000; ++i) out << tone << '\0';
+  }
+  ASSERT_TRUE(RunUntil([&] { return view->MediaPlayer()->GetCurrentPosition() > 0.3; }));
+  const QImage heard = TitleStrip();
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(QString::fromStdString(list))});
+  QDragEnterEvent enter(QPoint(80, 125), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(view, &enter);
+  QDropEvent drop(QPointF(80, 125), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(view, &drop);
+  int passes = 0, blank = 0;
+  const FaceRectXYWH r = region::DisplayStrip;
+  while (view->Measuring()) {
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
+    view->OnTimer();
+    ++passes;
+    blank += Block(QRect(r.x, r.y, r.w, r.h)) != heard;
+  }
+  ASSERT_GT(passes, 0);
+  EXPECT_EQ(blank, 0) << "of " << passes << " passes while the list joined";
+  EXPECT_EQ(view->PlaylistModel().ItemCount(), 2000);
+}
+
 // A file that cannot be played says so on the face for a few seconds, then the strip names what
 // plays.
 TEST_F(FaceAnswers, AFileThatCannotBePlayedIsNamedInTheTitleStripForAWhile) {
