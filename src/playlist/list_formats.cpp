@@ -12,6 +12,7 @@
 
 #include "platform/base/bounded_read.h"
 #include "platform/base/log.h"
+#include "platform/base/utf8.h"
 #include "playlist/pla_file.h"
 #include "playlist/playlist.h"
 
@@ -50,23 +51,6 @@ std::string_view ExtensionOf(std::string_view path) {
   return path.substr(dot);
 }
 
-void AppendUtf8(uint32_t c, std::string& out) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | c >> 6);
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | c >> 12);
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | c >> 18);
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 // UTF-16 (after its BOM) as UTF-8; an unpaired surrogate becomes U+FFFD.
 std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
@@ -83,7 +67,7 @@ std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
     } else if (c >= 0xD800 && c < 0xE000) {
       c = 0xFFFD;
     }
-    AppendUtf8(c, out);
+    text::AppendUtf8(c, out);
   }
   return out;
 }
@@ -205,7 +189,7 @@ std::string XmlUnescape(std::string_view text) {
       char* end = nullptr;
       const unsigned long code = digits.empty() ? 0 : std::strtoul(digits.c_str(), &end, hex ? 16 : 10);
       if (end && *end == '\0' && code > 0 && code < 0x110000) {
-        AppendUtf8(static_cast<uint32_t>(code), out);
+        text::AppendUtf8(static_cast<char32_t>(code), out);
         done = true;
       }
     }

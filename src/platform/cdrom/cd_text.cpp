@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/base/utf8.h"
+
 namespace quimbo::cdrom {
 
 namespace {
@@ -69,23 +71,6 @@ bool Hidden(char32_t c) {
          (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x2069) || c == 0xFEFF;
 }
 
-void AppendUtf8(char32_t c, std::string& out) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | c >> 6);
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | c >> 12);
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | c >> 18);
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 }  // namespace
 
@@ -109,7 +94,7 @@ std::string CleanCdText(std::string_view raw) {
     if (Hidden(c)) c = ' ';
     if (c == ' ' && (out.empty() || out.back() == ' ')) continue;  // none at the start, none doubled
     std::string one;
-    AppendUtf8(c, one);
+    text::AppendUtf8(c, one);
     if (out.size() + one.size() > kMaxCdTextBytes) break;
     out += one;
   }
