@@ -23,6 +23,7 @@
 #include "face/face_button.h"
 #include "face/layout.h"
 #include "playback/media_player2.h"
+#include "face_pixels.h"
 #include "run_until.h"
 #include "test_media.h"
 
@@ -90,18 +91,7 @@ class FaceAnswers : public ::testing::Test {
     const FaceRectXYWH r = region::DisplayStrip;
     return Block(QRect(r.x, r.y, r.w, r.h));
   }
-  // Pixels of a row's text in the colour the panel gives the item being played.
-  int PlayingColourPixels(int row) const {
-    const QImage cells = Block(QRect(14, 165 + 12 * row, 122, 12));
-    int n = 0;
-    for (int y = 0; y < cells.height(); ++y) {
-      for (int x = 0; x < cells.width(); ++x) {
-        const QColor c = cells.pixelColor(x, y);
-        n += c.red() > 200 && c.green() < 60 && c.blue() < 60;
-      }
-    }
-    return n;
-  }
+  int PlayingColourPixels(int row) const { return PlayingRowPixels(view->WindowSurface().Image(), row); }
 
   tm::TempDir dir;
   std::vector<std::string> log;

@@ -31,6 +31,7 @@
 #include "playback/media_player2.h"
 #include "playlist/kept_list.h"
 #include "playlist/list_formats.h"
+#include "../app/face_pixels.h"
 #include "../app/run_until.h"
 #include "test_media.h"
 
@@ -159,17 +160,23 @@ class PlaylistProgram : public ::testing::Test {
   bool ShowsGlyph(const QImage& atlas, QRect glyph, FaceRectXYWH slot) const {
     return Block(QRect(slot.x, slot.y, slot.w, slot.h)) == atlas.copy(glyph).convertToFormat(view->WindowSurface().Image().format());
   }
-  // Pixels of a row's text in the colour the panel gives the item being played.
-  int CurrentColourPixels(int row) const {
-    const QImage cells = Block(QRect(14, 165 + 12 * row, 122, 12));
-    int n = 0;
-    for (int y = 0; y < cells.height(); ++y) {
-      for (int x = 0; x < cells.width(); ++x) {
-        const QColor c = cells.pixelColor(x, y);
-        n += c.red() > 200 && c.green() < 60 && c.blue() < 60;
-      }
+  int CurrentColourPixels(int row) const { return PlayingRowPixels(view->WindowSurface().Image(), row); }
+  // The fixture's own program closed, for a test that starts one of its own; then `count` copies
+  // of one mono tone of `seconds`, named by number from `firstName` on.
+  std::vector<std::string> CloseAndCopyATone(int count, int firstName, double seconds) {
+    QPointer<CMainFrame> first = app.Frame();
+    first->close();
+    EXPECT_TRUE(RunUntil([&] { return first.isNull(); }));
+    const std::string tone = dir.File("tone.wav");
+    tm::WriteAudio(tone, tm::Sine(440, 0.3, seconds, 8000, 1), tm::AudioFormat::kWavS16);
+    std::vector<std::string> files;
+    for (int i = 0; i < count; ++i) {
+      std::string name = std::to_string(firstName + i);  // appended: GCC 12 at -O2 takes "f" + string for an overlapping copy
+      name += ".wav";
+      files.push_back(dir.File(name));
+      std::filesystem::copy_file(tone, files.back());
     }
-    return n;
+    return files;
   }
 
   void TearDown() override { QDir::setCurrent(startedIn); }
@@ -215,18 +222,7 @@ struct MeasuringGate {
 // Many files on the command line: while the measuring worker is held at the last one, the face
 // plays the first and paints its row as the one playing, and the others have joined in order.
 TEST_F(PlaylistProgram, ManyFilesOnTheCommandLinePlayAndShowTheFirstBeforeTheLastIsMeasured) {
-  QPointer<CMainFrame> first = app.Frame();
-  first->close();
-  ASSERT_TRUE(RunUntil([&] { return first.isNull(); }));
-  const std::string tone = dir.File("tone.wav");
-  tm::WriteAudio(tone, tm::Sine(440, 0.3, 3.0, 8000, 1), tm::AudioFormat::kWavS16);
-  std::vector<std::string> files;
-  for (int i = 0; i < 200; ++i) {
-    std::string name = std::to_string(1000 + i);  // appended: GCC 12 at -O2 takes "f" + string for an overlapping copy
-    name += ".wav";
-    files.push_back(dir.File(name));
-    std::filesystem::copy_file(tone, files.back());
-  }
+  const std::vector<std::string> files = CloseAndCopyATone(200, 1000, 3.0);
   MeasuringGate gate;
   CPelorixApp::Options options;
   options.arguments = files;
@@ -253,18 +249,7 @@ TEST_F(PlaylistProgram, ManyFilesOnTheCommandLinePlayAndShowTheFirstBeforeTheLas
 // Closed while its worker is held at the 10th of 30 files: the list kept at close has all 30,
 // in order, so a quick quit does not shorten the list the next start restores.
 TEST_F(PlaylistProgram, AProgramClosedWhileItMeasuresKeepsEveryFileItWasGiven) {
-  QPointer<CMainFrame> first = app.Frame();
-  first->close();
-  ASSERT_TRUE(RunUntil([&] { return first.isNull(); }));
-  const std::string tone = dir.File("tone.wav");
-  tm::WriteAudio(tone, tm::Sine(440, 0.3, 1.0, 8000, 1), tm::AudioFormat::kWavS16);
-  std::vector<std::string> files;
-  for (int i = 0; i < 30; ++i) {
-    std::string name = std::to_string(100 + i);
-    name += ".wav";
-    files.push_back(dir.File(name));
-    std::filesystem::copy_file(tone, files.back());
-  }
+  const std::vector<std::string> files = CloseAndCopyATone(30, 100, 1.0);
   MeasuringGate gate;
   CPelorixApp::Options options;
   options.arguments = files;
