@@ -432,6 +432,10 @@ void MediaEngine::Decoder::SeekTo(double target) {
   discardBefore_ = target;
 }
 
+bool MediaEngine::Decoder::SeekQueuedBefore(File& file, double target) const {
+  return SeekBefore(file.fmt.get(), file.audio, file.video >= 0, target, rate_);
+}
+
 void MediaEngine::Decoder::BeginSegment(double target, uint64_t epoch) {
   if (!(target <= 0 && atStart_)) SeekTo(target);
   dropFrames_ = 0;
@@ -538,7 +542,13 @@ void MediaEngine::Decoder::Run() {
     if (!more && !interrupted && !e_.seekPending_) {
       AwaitSuccessor(lock);
       if (Interrupted()) continue;
-      if (JoinNext(lock)) continue;
+      // A successor named again while the last one was being opened is opened in its place.
+      bool joined = false;
+      for (uint64_t seen = e_.queueChanges_ + 1; !joined && seen != e_.queueChanges_ && !Interrupted();) {
+        seen = e_.queueChanges_;
+        joined = JoinNext(lock);
+      }
+      if (joined || Interrupted()) continue;
       lock.unlock();
       const bool done = EndSound();
       lock.lock();

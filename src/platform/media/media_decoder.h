@@ -131,6 +131,9 @@ struct MediaEngine::Decoder {
   // Moves the demuxer to a little before `target` seconds into the file, with fresh decoders
   // and resampler; the sound before `target` is decoded and dropped.
   void SeekTo(double target);
+  // The demuxer of a file not yet the decoder's (a queued one, opened outside the engine's lock)
+  // moved to before `target`, as SeekTo does; true when it went to the first packet.
+  bool SeekQueuedBefore(File& file, double target) const;
   // The segment frame after which the current range ends (INT64_MAX: at the file's end), for a
   // range whose first frame is segment frame `first`.
   int64_t RangeEndFrame(int64_t first) const;

@@ -22,14 +22,13 @@ std::chrono::milliseconds MediaEngine::Decoder::WaitLimit() const {
 void MediaEngine::Decoder::AwaitSuccessor(std::unique_lock<std::mutex>& lock) {
   // What is left to hear when the file ends anyway: room for the resampler's tail and a
   // successor named at the last moment, far above a card's block.
-  constexpr std::chrono::milliseconds kLook{20};
   const int keep = std::max(1, e_.rate_ / 10);
   while (!Interrupted() && e_.state_.load() == kStatePlaying && f_->audio >= 0 && f_->video < 0 &&
          (e_.queued_.empty() || joinFrame_ >= 0)) {
     const int room = voice_->Capacity() - keep;
     if (room <= 0 || voice_->Free() >= room) return;
     lock.unlock();
-    voice_->WaitForRoom(room, kLook);
+    voice_->WaitForRoom(room, WaitLimit());  // a name queued, a command or the room wakes it
     lock.lock();
     CheckJoinHeard();
   }
@@ -63,6 +62,8 @@ bool MediaEngine::Decoder::JoinNext(std::unique_lock<std::mutex>& lock) {
     swr_.reset();
     swrFormat_ = -1;
   }
+  // Seeking may read much of the file: outside the lock, which the owner's clock takes.
+  const bool counting = ok && range.start > 0 && SeekQueuedBefore(*next, range.start);
   lock.lock();
   if (!ok || Interrupted() || e_.queueChanges_ != changes) return false;
   // Where the queued file's first frame will be: behind what is written and what the
@@ -84,7 +85,12 @@ bool MediaEngine::Decoder::JoinNext(std::unique_lock<std::mutex>& lock) {
   discardBefore_ = -1;
   errors_ = 0;
   checkResampler_ = swr_ != nullptr;
-  if (range.start > 0) SeekTo(range.start);
+  if (range.start > 0) {  // sought above; its decoder is fresh and the resampler was let go
+    counting_ = counting;
+    counted_ = 0;
+    atStart_ = false;
+    discardBefore_ = range.start;
+  }
   e_.joinDecoded_ = true;
   return true;
 }
