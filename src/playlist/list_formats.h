@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/utf8.h"
+
 namespace quimbo {
 
 class Playlist;
@@ -43,7 +45,7 @@ std::string ListFolder(const std::string& listPath);
 std::string SerializeList(ListFormat format, const Playlist& playlist);
 
 // Helpers, exposed for the tests.
-bool IsValidUtf8(std::string_view bytes);
+using text::IsValidUtf8;  // platform/base's
 std::string PercentDecode(std::string_view text);
 // "file://" and the path with every byte but the unreserved ones and '/' percent-encoded.
 std::string FileUrl(std::string_view path);

@@ -17,38 +17,6 @@ constexpr char16_t kCp1252High[32] = {
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
-// The code points of `s` when it is valid UTF-8 (shortest forms, no surrogates, at most
-// U+10FFFF); false otherwise.
-bool DecodeUtf8(std::string_view s, std::vector<char32_t>& out) {
-  for (size_t i = 0; i < s.size();) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    int extra = 0;
-    char32_t c = 0;
-    if (b < 0x80) {
-      c = b;
-    } else if (b >= 0xC2 && b <= 0xDF) {
-      extra = 1, c = b & 0x1F;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      extra = 2, c = b & 0x0F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      extra = 3, c = b & 0x07;
-    } else {
-      return false;
-    }
-    if (i + static_cast<size_t>(extra) >= s.size() && extra > 0) return false;
-    for (int k = 1; k <= extra; ++k) {
-      const auto n = static_cast<unsigned char>(s[i + k]);
-      if ((n & 0xC0) != 0x80) return false;
-      c = c << 6 | (n & 0x3F);
-    }
-    if ((extra == 2 && c < 0x800) || (extra == 3 && (c < 0x10000 || c > 0x10FFFF)) || (c >= 0xD800 && c <= 0xDFFF)) {
-      return false;
-    }
-    out.push_back(c);
-    i += static_cast<size_t>(extra) + 1;
-  }
-  return true;
-}
 
 std::vector<char32_t> DecodeCp1252(std::string_view s) {
   std::vector<char32_t> out;
@@ -79,13 +47,13 @@ std::string CleanCdText(std::string_view raw) {
   const bool cut = raw.size() > kMaxCdTextBytes * 4;
   raw = raw.substr(0, kMaxCdTextBytes * 4);
   std::vector<char32_t> chars;
-  if (!DecodeUtf8(raw, chars)) {
+  if (!text::DecodeUtf8(raw, &chars)) {
     // Cut short above, valid UTF-8 may end in half a character: drop that half, not the charset.
     std::vector<char32_t> whole;
     bool utf8 = false;
     for (size_t drop = 1; cut && drop <= 3 && !utf8; ++drop) {
       whole.clear();
-      utf8 = DecodeUtf8(raw.substr(0, raw.size() - drop), whole);
+      utf8 = text::DecodeUtf8(raw.substr(0, raw.size() - drop), &whole);
     }
     chars = utf8 ? std::move(whole) : DecodeCp1252(raw);
   }
