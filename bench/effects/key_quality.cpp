@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/card/dsp_key.h"
+#include "soundtouch_stretch.h"
 #include "test_media.h"
 #ifdef QUIMBO_BENCH_RUBBERBAND
 #include <rubberband/RubberBandStretcher.h>
@@ -92,8 +93,8 @@ void Print(const char* who, const std::string& what, int steps, const Figure& f,
 
 // The card's stage, as the card runs it: 512-frame blocks in place.
 void Card(const Sound& in, const std::string& what, int steps, const std::vector<double>& want,
-          quimbo::card::KeyStage::Stretcher stretcher) {
-  quimbo::card::KeyStage stage(stretcher);
+          quimbo::card::KeyStage::StretchMaker maker) {
+  quimbo::card::KeyStage stage(maker);
   stage.Configure(kRate, 2);
   stage.SetSemitones(steps);
   stage.Flush();
@@ -104,7 +105,7 @@ void Card(const Sound& in, const std::string& what, int steps, const std::vector
   char more[128];
   std::snprintf(more, sizeof more, "delay_ms=%.1f length=kept core_percent=%.2f", 1000.0 * double(stage.LatencyFrames()) / kRate,
                 100 * cpu / kSeconds);
-  const bool ours = stretcher == quimbo::card::KeyStage::Stretcher::kWsola;
+  const bool ours = maker == nullptr;
   Print(ours ? "quimbo_wsola" : "quimbo_soundtouch", what, steps, Measure(y, size_t(2 * kRate) + size_t(stage.LatencyFrames()), want), more);
 }
 
@@ -161,8 +162,8 @@ int main(int argc, char** argv) {
     for (const int steps : {-4, 4}) {
       std::vector<double> want = input.partials;
       for (double& f : want) f *= std::pow(2.0, steps / 12.0);
-      Card(in, what, steps, want, quimbo::card::KeyStage::Stretcher::kWsola);
-      Card(in, what, steps, want, quimbo::card::KeyStage::Stretcher::kSoundTouch);
+      Card(in, what, steps, want, nullptr);
+      Card(in, what, steps, want, &SoundTouchStretch::Make);
 #ifdef QUIMBO_BENCH_RUBBERBAND
       Rubber(in, what, steps, want, false);
       Rubber(in, what, steps, want, true);

@@ -228,7 +228,7 @@ TEST_F(FaceInputProgram, ARightClickOpensTheFaceMenuWhoseEntriesDoWhatTheButtons
   auto* about = view->findChild<QMessageBox*>("aboutBox");
   ASSERT_NE(about, nullptr);
   EXPECT_TRUE(about->text().startsWith("Quimbo 0.")) << qPrintable(about->text());
-  for (const char* library : {"Qt ", "FFmpeg", "SDL ", "libcdio ", "SoundTouch "}) EXPECT_TRUE(about->text().contains(library)) << library;
+  for (const char* library : {"Qt ", "FFmpeg", "SDL ", "libcdio "}) EXPECT_TRUE(about->text().contains(library)) << library;
   about->close();
 
   menu = RightClick(view, QPoint(80, 125));

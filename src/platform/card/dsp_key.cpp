@@ -1,8 +1,6 @@
 // Threading: see dsp_key.h.
 #include "platform/card/dsp_key.h"
 
-#include <SoundTouch.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -20,32 +18,9 @@ constexpr int kCalibrateStep = 16;  // the finest piece the delay is measured wi
 // about 2 x overlap x |1 - ratio| late or early); 45 ms keeps that near 18 ms at four steps.
 constexpr WsolaStretch::Settings kWsolaSettings{90, 15, 45};
 
-// SoundTouch's WSOLA with longer overlaps than its defaults (steadier partials) and its quick
-// seek (as clean here as the full one, at half the cost). It splices at whole frames.
-class SoundTouchStretch final : public TimeStretch {
- public:
-  SoundTouchStretch(int rate, int channels, double ratio) {
-    s_.setSampleRate(static_cast<unsigned>(rate));
-    s_.setChannels(static_cast<unsigned>(channels));
-    s_.setTempo(1.0 / ratio);
-    s_.setSetting(SETTING_USE_QUICKSEEK, 1);
-    s_.setSetting(SETTING_SEQUENCE_MS, 60);
-    s_.setSetting(SETTING_SEEKWINDOW_MS, 15);
-    s_.setSetting(SETTING_OVERLAP_MS, 28);
-  }
-  void Put(const float* in, int frames) noexcept override { s_.putSamples(in, static_cast<unsigned>(frames)); }
-  int Take(float* out, int room) noexcept override {
-    return static_cast<int>(s_.receiveSamples(out, static_cast<unsigned>(room)));
-  }
-  void Clear() noexcept override { s_.clear(); }
-
- private:
-  soundtouch::SoundTouch s_;
-};
-
 }  // namespace
 
-KeyStage::KeyStage(Stretcher stretcher) : stretcher_(stretcher) {}
+KeyStage::KeyStage(StretchMaker maker) : maker_(maker) {}
 KeyStage::~KeyStage() = default;
 
 template <typename Take>
@@ -85,8 +60,8 @@ void KeyStage::Prepare() {
     Shifter& s = shifters_[step - kMinStep];
     if (step == 0) continue;
     const double ratio = std::pow(2.0, step / 12.0);
-    if (stretcher_ == Stretcher::kSoundTouch) {
-      s.stretch = std::make_unique<SoundTouchStretch>(rate, channels, ratio);
+    if (maker_) {
+      s.stretch = maker_(rate, channels, ratio);
     } else {
       auto w = std::make_unique<WsolaStretch>();
       w->Configure(rate, channels, ratio, kPiece, kWsolaSettings);

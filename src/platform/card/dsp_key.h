@@ -4,11 +4,11 @@
 // Each step stretches the sound in time by the pitch ratio (WsolaStretch, dsp_stretch.h: our own
 // WSOLA with its splices lined up to a fraction of a frame, so a tone of any frequency goes on in
 // phase), then resamples it back to its length (StreamResampler), which moves the pitch; sox's
-// pitch effect is built the same way. SoundTouch's stretch can stand in for ours
-// (Stretcher::kSoundTouch) for comparing: it splices at whole frames, which leaves a tone whose
-// period is not a whole number of frames 20 to 40 dB dirtier (bench/run effects).
+// pitch effect is built the same way. Another stretch can stand in for ours (a StretchMaker):
+// the effects benchmark runs SoundTouch's so, which splices at whole frames and leaves a tone
+// whose period is not a whole number of frames 20 to 40 dB dirtier.
 //
-// A stretch may allocate when its ratio changes (SoundTouch does), so the stage makes one pair per
+// A stretch may allocate when its ratio changes, so the stage makes one pair per
 // step at Configure, each with its ratio fixed, and switches between them: the new one is fed from the
 // moment of the change, and once it has its first output the stage crossfades to it. Every
 // instance runs with the same fixed delay (LatencyFrames), measured at Configure, so the output
@@ -37,9 +37,9 @@ class KeyStage final : public DspStage {
   static constexpr int kMinStep = -4;
   static constexpr int kMaxStep = 4;
 
-  // The time stretch the steps run: our own (the card's) or SoundTouch's, kept for comparing.
-  enum class Stretcher { kWsola, kSoundTouch };
-  explicit KeyStage(Stretcher stretcher = Stretcher::kWsola);
+  // The time stretch each step runs, made at Prepare with its ratio fixed; null: our own.
+  using StretchMaker = std::unique_ptr<TimeStretch> (*)(int rate, int channels, double ratio);
+  explicit KeyStage(StretchMaker maker = nullptr);
   ~KeyStage() override;
 
   void SetSemitones(int steps) { target_.store(steps, std::memory_order_relaxed); }
@@ -93,7 +93,7 @@ class KeyStage final : public DspStage {
   std::atomic<bool> ready_{false};      // set by Prepare once every step is, read by Process
   bool onDemand_ = false;
 
-  const Stretcher stretcher_;
+  const StretchMaker maker_;
   // Rendering thread (and Configure/Flush) only.
   int rate_ = 48000;
   int channels_ = 2;
