@@ -117,6 +117,7 @@ void Transport::Play() {
     list.EndDetachment();
     c_.cdLine.ApplyVolumeToCdLine();
     c_.cdLine.ApplyMuteToCdLine();
+    ForgetQueue();  // the media player's stop empties its queue
     c_.mediaPlayer.Stop();
     s.videoHidden = true;
     c_.mediaPlayer.ShowWindow(false);

@@ -69,6 +69,21 @@ TEST(QueueNext, AStopBetweenTheJoinAndItsNoticeStopsOnTheItemHeard) {
   EXPECT_FALSE(rig.media.untold);
 }
 
+// Play on a CD item stops the file player, which empties its queue: back on the file, the
+// transport must name its successor again, not take it as still queued.
+TEST(QueueNext, AFilePlayedAgainAfterACdItemQueuesItsSuccessorAgain) {
+  PlayerRig rig;
+  rig.Add({"a.mp3", "b.mp3", "Track03.cda"});
+  rig.transport.StartItem(Transport::StartVariant::kPick);
+  ASSERT_EQ(rig.media.queued, "b.mp3");
+  rig.playlist.currentIndex = 2;
+  rig.transport.Play();
+  ASSERT_EQ(rig.media.queued, "");
+  rig.playlist.currentIndex = 0;
+  rig.transport.Play();
+  EXPECT_EQ(rig.media.queued, "b.mp3");
+}
+
 TEST(QueueNext, AShufflePickIsDrawnAheadAndKeptWhetherTheJoinIsHeardOrTheFileEnds) {
   for (const bool heard : {true, false}) {
     SCOPED_TRACE(heard ? "heard" : "ended");
