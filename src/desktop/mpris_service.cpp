@@ -219,14 +219,15 @@ void DesktopService::NotifyChanges(bool seeked) {
   // (the face's seek bar, Forward, Backward, or ours).
   const int64_t position = p->PositionUs();
   const QString track = now.value(QStringLiteral("Metadata")).toMap().value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path();
+  const QString status = now.value(QStringLiteral("PlaybackStatus")).toString();  // read once a pass
   const int64_t expected = seen_.positionUs + (seen_.playing ? sinceLook_.elapsed() * 1000 : 0);
-  const bool jumped = track == seen_.trackKey && p->PlaybackStatus() != Status::kStopped &&
+  const bool jumped = track == seen_.trackKey && status != QLatin1String("Stopped") &&
                       (position < expected - kSeekSlackUs || position > expected + kSeekSlackUs);
   if (seeked || jumped) {
     if (auto* player = findChild<MprisPlayerAdaptor*>()) emit player->Seeked(position);
   }
   seen_.positionUs = position;
-  seen_.playing = p->PlaybackStatus() == Status::kPlaying;
+  seen_.playing = status == QLatin1String("Playing");
   seen_.trackKey = track;
   sinceLook_.restart();
 }
